@@ -1,0 +1,43 @@
+# Helpers for tests and benchmarks.
+if(KEL_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+endif()
+if(KEL_BUILD_BENCHMARKS)
+  find_package(benchmark QUIET)
+endif()
+
+# kel_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK ...]
+#               [ENVIRONMENT ...] [TIMEOUT seconds])
+# One test executable, run by ctest as one test. Every test gets a temporary
+# root of its own under the build tree, so tests never touch the real /tmp files.
+function(kel_add_gtest name)
+  if(NOT KEL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(tmp_root "${CMAKE_BINARY_DIR}/testtmp/${name}/")
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "KEL_TEST_TMP_ROOT=${tmp_root};${T_ENVIRONMENT}")
+  if(T_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+endfunction()
+
+# kel_add_benchmark(<name> SOURCES ... [LIBS ...]): built, never run by ctest.
+function(kel_add_benchmark name)
+  if(NOT KEL_BUILD_BENCHMARKS OR NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark Threads::Threads ${B_LIBS})
+endfunction()
