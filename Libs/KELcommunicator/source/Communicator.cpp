@@ -1,0 +1,287 @@
+#include "KELCommunicator/Communicator.h"
+
+#include "Trace.h"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <fmt/format.h>
+#include <stdexcept>
+
+namespace KELCommunicator {
+
+using namespace protocol;
+using detail::traceEnter;
+using detail::traceExit;
+
+struct Communicator::impl {
+	impl(std::weak_ptr<socket::IKELSocket> s, uint64_t limit)
+		: socket(std::move(s)), maxBodyLength(limit)
+	{
+	}
+
+	std::weak_ptr<socket::IKELSocket> socket;
+	std::atomic<uint64_t> maxBodyLength;
+};
+
+namespace {
+
+constexpr size_t kHeaderSize = sizeof(MESSAGE_HEADER);
+
+// One whole message in one contiguous buffer.
+class Message
+{
+public:
+	Message(MARKER marker, uint64_t reserved, uint64_t bodyLength)
+		: size_(kHeaderSize + bodyLength),
+		  bytes_(std::make_unique_for_overwrite<uint8_t[]>(size_))
+	{
+		MESSAGE_HEADER header;
+		header.marker = uint16_t(marker);
+		header.reserved = reserved;
+		header.length = bodyLength;
+		std::memcpy(bytes_.get(), &header, kHeaderSize);
+	}
+
+	// Copies bytes into the body at offset.
+	void put(size_t offset, const void *data, size_t length)
+	{
+		if (length > 0)
+			std::memcpy(bytes_.get() + kHeaderSize + offset, data, length);
+	}
+
+	void putCode(uint16_t code) { put(0, &code, sizeof(code)); }
+
+	const uint8_t *data() const { return bytes_.get(); }
+	size_t size() const { return size_; }
+
+private:
+	size_t size_;
+	std::unique_ptr<uint8_t[]> bytes_;
+};
+
+std::shared_ptr<socket::IKELSocket> lockSocket(const std::weak_ptr<socket::IKELSocket> &weak)
+{
+	auto socket = weak.lock();
+	if (!socket)
+		throw std::runtime_error("socket closed.");
+	return socket;
+}
+
+void checkPayload(const void *data, size_t length)
+{
+	if (!data && length > 0)
+		throw std::runtime_error("socket write buffer is nullptr");
+}
+
+// Reads until length bytes are in or the peer has closed; gives the count.
+size_t readFully(socket::IKELSocket &socket, uint8_t *buffer, size_t length)
+{
+	size_t done = 0;
+	while (done < length) {
+		const int received = socket.read(buffer + done, length - done);
+		if (received <= 0)
+			break;
+		done += size_t(received);
+	}
+	return done;
+}
+
+MESSAGE_HEADER ReadHeader(socket::IKELSocket &socket)
+{
+	traceEnter();
+	MESSAGE_HEADER header;
+	if (readFully(socket, reinterpret_cast<uint8_t *>(&header), kHeaderSize) != kHeaderSize)
+		throw std::runtime_error("socket read failure.");
+	traceExit();
+	return header;
+}
+
+std::vector<uint8_t> ReadBody(socket::IKELSocket &socket, uint64_t length)
+{
+	traceEnter();
+	std::vector<uint8_t> body(length);
+	// A body cut short is never handed on with a made-up tail.
+	if (readFully(socket, body.data(), body.size()) != body.size())
+		throw std::runtime_error("socket read failure.");
+	traceExit();
+	return body;
+}
+
+} // namespace
+
+Communicator::Communicator(std::weak_ptr<socket::IKELSocket> socket, uint64_t maxBodyLength)
+	: _impl(std::make_shared<impl>(std::move(socket), maxBodyLength))
+{
+}
+
+Communicator::~Communicator() = default;
+
+void Communicator::SetMaxBodyLength(uint64_t maxBodyLength)
+{
+	_impl->maxBodyLength = maxBodyLength;
+}
+
+uint64_t Communicator::MaxBodyLength() const
+{
+	return _impl->maxBodyLength;
+}
+
+namespace {
+
+int32_t sendMessage(const std::weak_ptr<socket::IKELSocket> &weak, const Message &message,
+		    const std::source_location &where = std::source_location::current())
+{
+	auto socket = lockSocket(weak);
+	traceExit(where);
+	return socket->write(message.data(), message.size());
+}
+
+} // namespace
+
+int32_t Communicator::SendAck()
+{
+	traceEnter();
+	return sendMessage(_impl->socket, Message(MARKER::ACK, MESSAGE_HEADER::kRecordReserved, 0));
+}
+
+int32_t Communicator::SendNack()
+{
+	traceEnter();
+	return sendMessage(_impl->socket, Message(MARKER::NACK, MESSAGE_HEADER::kRecordReserved, 0));
+}
+
+int32_t Communicator::SendNotification(NOTIFICATION code)
+{
+	traceEnter();
+	detail::log(TobrixLoggerLogLevel::Info, fmt::format("Notification Type = {}", uint16_t(code)));
+	Message message(MARKER::NOTIFICATION, MESSAGE_HEADER::kRecordReserved, 2);
+	message.putCode(uint16_t(code));
+	return sendMessage(_impl->socket, message);
+}
+
+int32_t Communicator::SendControl(CONTROL code)
+{
+	traceEnter();
+	detail::log(TobrixLoggerLogLevel::Info, fmt::format("Control Type = {}", uint16_t(code)));
+	Message message(MARKER::CONTROL, MESSAGE_HEADER::kRecordReserved, 2);
+	message.putCode(uint16_t(code));
+	return sendMessage(_impl->socket, message);
+}
+
+int32_t Communicator::SendControl(CONTROL, const std::vector<uint8_t> &)
+{
+	return 0;
+}
+
+int32_t Communicator::SendControl(CONTROL, const void *, size_t)
+{
+	return 0;
+}
+
+int32_t Communicator::SendImage(const KEL_IMAGE_INFO &info, const std::vector<uint8_t> &data)
+{
+	return SendImage(info, data.data(), data.size());
+}
+
+int32_t Communicator::SendImage(const KEL_IMAGE_INFO &info, const void *data, size_t length)
+{
+	traceEnter();
+	detail::log(TobrixLoggerLogLevel::Info,
+		    fmt::format("datalen = {}, width = {}, height = {}, frame = {}", length, info.width,
+				info.height, info.frame));
+	checkPayload(data, length);
+	Message message(MARKER::IMAGE, 0, sizeof(KEL_IMAGE_INFO) + length);
+	message.put(0, &info, sizeof(info));
+	message.put(sizeof(info), data, length);
+	return sendMessage(_impl->socket, message);
+}
+
+int32_t Communicator::SendAudio(const std::vector<uint8_t> &data)
+{
+	return SendAudio(data.data(), data.size());
+}
+
+int32_t Communicator::SendAudio(const uint8_t *data, size_t length)
+{
+	traceEnter();
+	detail::log(TobrixLoggerLogLevel::Info, fmt::format("datalen = {}", length));
+	checkPayload(data, length);
+	Message message(MARKER::AUDIO, 0, kAudioPrefixLength + length);
+	const uint32_t prefix = 0;
+	message.put(0, &prefix, sizeof(prefix));
+	message.put(kAudioPrefixLength, data, length);
+	return sendMessage(_impl->socket, message);
+}
+
+int32_t Communicator::SendReq(REQ_RESP code)
+{
+	traceEnter();
+	detail::log(TobrixLoggerLogLevel::Info, fmt::format("Request Type = {}", uint16_t(code)));
+	Message message(MARKER::REQ, MESSAGE_HEADER::kRecordReserved, 2);
+	message.putCode(uint16_t(code));
+	return sendMessage(_impl->socket, message);
+}
+
+int32_t Communicator::SendReq(REQ_RESP code, const std::vector<uint8_t> &data)
+{
+	return SendReq(code, data.data(), data.size());
+}
+
+int32_t Communicator::SendReq(REQ_RESP code, const void *data, size_t length)
+{
+	traceEnter();
+	detail::log(TobrixLoggerLogLevel::Info,
+		    fmt::format("Request Type = {}, datalen = {}", uint16_t(code), length));
+	checkPayload(data, length);
+	Message message(MARKER::REQ, 0, 2 + length);
+	message.putCode(uint16_t(code));
+	message.put(2, data, length);
+	return sendMessage(_impl->socket, message);
+}
+
+int32_t Communicator::SendResp(REQ_RESP code, const std::vector<uint8_t> &data)
+{
+	return SendResp(code, data.data(), data.size());
+}
+
+int32_t Communicator::SendResp(REQ_RESP code, const void *data, size_t length)
+{
+	traceEnter();
+	detail::log(TobrixLoggerLogLevel::Info,
+		    fmt::format("Response Type = {}, datalen = {}", uint16_t(code), length));
+	checkPayload(data, length);
+	Message message(MARKER::RESP, 0, 2 + length);
+	message.putCode(uint16_t(code));
+	message.put(2, data, length);
+	return sendMessage(_impl->socket, message);
+}
+
+std::pair<MARKER, std::vector<uint8_t>> Communicator::ReadData()
+{
+	auto socket = lockSocket(_impl->socket);
+	const MESSAGE_HEADER header = ReadHeader(*socket);
+	const uint64_t length = header.length;
+	// Refuse a body beyond the receiver's limit before allocating for it.
+	if (length > _impl->maxBodyLength)
+		throw std::runtime_error("socket read failure.");
+	if (length == 0)
+		return { MARKER(header.marker), {} };
+	return { MARKER(header.marker), ReadBody(*socket, length) };
+}
+
+Communicator::Handler Communicator::Parse(MARKER marker)
+{
+	static constexpr std::array<Handler, kMarkerCount> handlers = {
+		&CommunicatorCallback::AckProc,		 &CommunicatorCallback::NackProc,
+		&CommunicatorCallback::NotificationProc, &CommunicatorCallback::ControlProc,
+		&CommunicatorCallback::ImageProc,	 &CommunicatorCallback::AudioProc,
+		&CommunicatorCallback::ReqProc,		 &CommunicatorCallback::RespProc,
+	};
+	const auto index = uint16_t(marker);
+	if (index >= handlers.size())
+		throw std::runtime_error("invalid marker");
+	return handlers[index];
+}
+
+} // namespace KELCommunicator
