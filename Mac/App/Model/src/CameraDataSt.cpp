@@ -1,0 +1,23 @@
+#include <parvolo/model/CameraDataSt.h>
+
+#include "JsonCoding.h"
+
+CameraDataSt CameraDataSt::init(int64_t No)
+{
+	CameraDataSt value;
+	value.No = No;
+	return value;
+}
+
+QByteArray CameraDataSt::encode() const
+{
+	return QByteArray::fromStdString(parvolo::json::toJson(*this).dump());
+}
+
+std::optional<CameraDataSt> CameraDataSt::decode(const QByteArray &json)
+{
+	auto parsed = parvolo::json::parse(json);
+	if (!parsed)
+		return std::nullopt;
+	return parvolo::json::fromJson(*parsed);
+}
