@@ -1,0 +1,34 @@
+#pragma once
+
+#include "CameraProfile.h"
+
+#include <mutex>
+#include <set>
+#include <string>
+
+// HTTP Basic and Digest (MD5, qop "auth") checks of the stand-in camera.
+class CameraAuth
+{
+public:
+	explicit CameraAuth(const CameraProfile &profile) : profile_(profile) {}
+
+	// Whether the Authorization header value grants access to method+uri.
+	bool accepts(const std::string &authorization, const std::string &method,
+		     const std::string &uri);
+
+	// The WWW-Authenticate value of a challenge (a fresh nonce for Digest).
+	std::string challenge();
+
+	// The header as it may be logged: scheme and user name, never the
+	// password or anything derived from it.
+	static std::string loggable(const std::string &authorization);
+
+private:
+	bool acceptsBasic(const std::string &credentials);
+	bool acceptsDigest(const std::string &parameters, const std::string &method,
+			   const std::string &uri);
+
+	const CameraProfile &profile_;
+	std::mutex mutex_;
+	std::set<std::string> nonces_;
+};

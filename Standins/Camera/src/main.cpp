@@ -1,0 +1,218 @@
+// kel-camera: a stand-in network camera serving "command/inquiry.cgi" and
+// "analytics/inquiry.cgi" on 127.0.0.1 from a profile.
+//
+//   kel-camera --profile NAME|PATH [--port N] [--log FILE]
+//              [--set group.Key=Value] [--unset group.Key] [--drop-group group]
+//              [--delay all=MS|group=MS] [--mode group=answer|silent|close|status:NNN]
+//              [--body group=TEXT] [--auth none|basic|digest] [--user U] [--password P]
+//
+// Prints the port it listens on as the first line of standard output. A
+// profile NAME without a slash is looked up in camera-profiles/ next to the
+// program. Ends on SIGTERM or SIGINT, and when its parent ends.
+
+#include "CameraAuth.h"
+#include "CameraProfile.h"
+#include "RequestLog.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::mutex gStopMutex;
+std::condition_variable gStopped;
+bool gStopping = false;
+
+// Waits for the delay, or less when the camera is stopping.
+void pause(std::chrono::milliseconds delay)
+{
+	std::unique_lock lock(gStopMutex);
+	gStopped.wait_for(lock, delay, [] { return gStopping; });
+}
+
+int socketPort(int fd, bool peer)
+{
+	sockaddr_storage address{};
+	socklen_t length = sizeof(address);
+	int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length)
+		      : getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+	if (rc != 0)
+		return -1;
+	if (address.ss_family == AF_INET)
+		return ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
+	if (address.ss_family == AF_INET6)
+		return ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port);
+	return -1;
+}
+
+// Drops the connection a request came on, without any answer. The HTTP
+// library does not hand out its socket, so it is found by its two ports.
+void dropConnection(const httplib::Request &req)
+{
+	for (int fd = 3; fd < 4096; ++fd) {
+		if (socketPort(fd, false) == req.local_port && socketPort(fd, true) == req.remote_port) {
+			shutdown(fd, SHUT_RDWR);
+			return;
+		}
+	}
+}
+
+std::string profilePath(const std::string &name)
+{
+	if (name.find('/') != std::string::npos)
+		return name;
+	std::error_code error;
+	auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+	return (self.parent_path() / "camera-profiles" / name).string() +
+	       (name.size() > 5 && name.ends_with(".json") ? "" : ".json");
+}
+
+int usage(const char *message)
+{
+	std::cerr << "kel-camera: " << message << "\n";
+	return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	// End with the test that started us.
+	prctl(PR_SET_PDEATHSIG, SIGTERM);
+
+	sigset_t stopSignals;
+	sigemptyset(&stopSignals);
+	sigaddset(&stopSignals, SIGTERM);
+	sigaddset(&stopSignals, SIGINT);
+	pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+	std::signal(SIGPIPE, SIG_IGN);
+
+	std::string profileName, logPath;
+	int port = 0;
+	std::vector<std::pair<std::string, std::string>> options;
+	for (int i = 1; i < argc; ++i) {
+		const std::string option = argv[i];
+		if (i + 1 >= argc)
+			return usage(("missing value for " + option).c_str());
+		const std::string value = argv[++i];
+		if (option == "--profile")
+			profileName = value;
+		else if (option == "--port")
+			port = std::stoi(value);
+		else if (option == "--log")
+			logPath = value;
+		else
+			options.emplace_back(option, value);
+	}
+	if (profileName.empty())
+		return usage("--profile is required");
+
+	CameraProfile profile;
+	try {
+		profile = CameraProfile::load(profilePath(profileName));
+		for (const auto &[option, value] : options)
+			if (!profile.apply(option, value))
+				return usage(("cannot use " + option + " " + value).c_str());
+	} catch (const std::exception &error) {
+		return usage(error.what());
+	}
+
+	RequestLog log(logPath);
+	CameraAuth auth(profile);
+	httplib::Server server;
+	server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+
+	server.Get(R"(/(command|analytics)/inquiry\.cgi)", [&](const httplib::Request &req,
+								  httplib::Response &res) {
+		RequestLog::Entry entry;
+		entry.path = req.path;
+		entry.query = req.target.find('?') == std::string::npos
+				      ? std::string()
+				      : req.target.substr(req.target.find('?') + 1);
+		entry.group = req.get_param_value("inqjs");
+		entry.referer = req.get_header_value("Referer");
+		entry.authorization = CameraAuth::loggable(req.get_header_value("Authorization"));
+		entry.remotePort = req.remote_port;
+		entry.event = "arrive";
+		log.write(entry);
+
+		auto answer = [&](int status, const std::string &body) {
+			res.status = status;
+			res.set_content(body, "text/plain");
+			entry.event = "answer";
+			entry.status = status;
+			log.write(entry);
+		};
+
+		if (!auth.accepts(req.get_header_value("Authorization"), req.method, req.target)) {
+			res.set_header("WWW-Authenticate", auth.challenge());
+			answer(401, "Unauthorized");
+			return;
+		}
+
+		auto group = profile.groups.find(entry.group);
+		auto path = pathOfGroup(entry.group);
+		if (group == profile.groups.end() || !path || req.path != "/" + *path) {
+			answer(404, "Not Found");
+			return;
+		}
+		const GroupBehaviour &behaviour = group->second;
+		pause(std::chrono::milliseconds(profile.delayMs + behaviour.delayMs));
+
+		switch (behaviour.mode) {
+		case GroupBehaviour::Mode::Silent:
+			pause(std::chrono::seconds(60));
+			[[fallthrough]];
+		case GroupBehaviour::Mode::Close:
+			dropConnection(req);
+			entry.event = "close";
+			log.write(entry);
+			return;
+		case GroupBehaviour::Mode::Status:
+			answer(behaviour.status,
+			       behaviour.body.empty() ? answerBody(profile, behaviour) : behaviour.body);
+			return;
+		case GroupBehaviour::Mode::Answer:
+			answer(200, answerBody(profile, behaviour));
+			return;
+		}
+	});
+
+	const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+				    : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+	if (bound < 0)
+		return usage("cannot listen on 127.0.0.1");
+	std::printf("%d\n", bound);
+	std::fflush(stdout);
+
+	std::thread signalWaiter([&] {
+		int signal = 0;
+		sigwait(&stopSignals, &signal);
+		{
+			std::lock_guard lock(gStopMutex);
+			gStopping = true;
+		}
+		gStopped.notify_all();
+		server.stop();
+	});
+
+	server.listen_after_bind();
+	// A stop that came from elsewhere still has to end the waiter.
+	kill(getpid(), SIGTERM);
+	signalWaiter.join();
+	return 0;
+}
