@@ -1,0 +1,262 @@
+// kel-audio-sender: a stand-in for the outside audio sender. Connects to the
+// audio plug-in's TCP port (retrying while the plug-in binds it), sends AUDIO
+// messages of interleaved stereo 16-bit samples in real time, reads the ACKs
+// on a thread of its own and ends on CONTROL STOP.
+//
+//   kel-audio-sender [--host H] [--port P] [--rate R] [--block-frames N]
+//                    [--blocks N] [--first-frame N] [--tone]
+//                    [--connect-timeout-ms N] [--linger-ms N] [--report FILE]
+//
+// KEL_AUDIO_SENDER_MODE chooses a misbehaving mode (see SenderOptions.h).
+// The report file gets lines "key=value": connected, blocks_sent,
+// frames_sent, acks, stop_received, ended.
+
+#include "SenderOptions.h"
+
+#include <kel/standins/AudioPattern.h>
+#include <kel/standins/LinkPeer.h>
+
+#include <KELCommunicator/Protocol.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+using namespace std::chrono;
+using KELCommunicator::protocol::CONTROL;
+using KELCommunicator::protocol::MARKER;
+using kel::standins::LinkPeer;
+using KELCommunicator::socket::KELSocket;
+
+namespace {
+
+struct Report {
+	bool connected = false;
+	uint64_t blocksSent = 0;
+	uint64_t framesSent = 0;
+	uint64_t acks = 0;
+	bool stopReceived = false;
+	bool ended = false;
+
+	void write(const std::string &path) const
+	{
+		std::string text = "connected=" + std::to_string(connected) + "\nblocks_sent=" +
+				   std::to_string(blocksSent) + "\nframes_sent=" + std::to_string(framesSent) +
+				   "\nacks=" + std::to_string(acks) + "\nstop_received=" +
+				   std::to_string(stopReceived) + "\nended=" + std::to_string(ended) + "\n";
+		std::fputs(text.c_str(), stdout);
+		if (!path.empty()) {
+			std::ofstream file(path, std::ios::trunc);
+			file << text;
+		}
+	}
+};
+
+bool isStop(const kel::standins::ReceivedMessage &message)
+{
+	return message.marker == MARKER::CONTROL && message.body.size() >= 2 && message.body[0] == 0 &&
+	       message.body[1] == 0;
+}
+
+// Connects, retrying while the receiver is not listening yet.
+template<typename Connect>
+auto connectWithRetry(const SenderOptions &options, Connect connect) -> decltype(connect())
+{
+	const auto deadline = steady_clock::now() + milliseconds(options.connectTimeoutMs);
+	for (;;) {
+		try {
+			return connect();
+		} catch (const std::exception &) {
+			if (steady_clock::now() >= deadline)
+				return nullptr;
+			std::this_thread::sleep_for(milliseconds(20));
+		}
+	}
+}
+
+class Samples
+{
+public:
+	explicit Samples(const SenderOptions &options) : options_(options), next_(options.firstFrame) {}
+
+	std::vector<uint8_t> nextBlock()
+	{
+		std::vector<uint8_t> bytes;
+		if (!options_.tone) {
+			bytes = kel::standins::audiopattern::block(next_, options_.blockFrames);
+		} else {
+			bytes.resize(options_.blockFrames * 4);
+			for (size_t i = 0; i < options_.blockFrames; i++) {
+				const double t = double(next_ + i) / options_.rate;
+				const int16_t sample = int16_t(8000 * std::sin(2 * M_PI * 440 * t));
+				const int16_t frame[2] = { sample, sample };
+				std::memcpy(bytes.data() + i * 4, frame, 4);
+			}
+		}
+		next_ += options_.blockFrames;
+		return bytes;
+	}
+
+private:
+	const SenderOptions &options_;
+	uint64_t next_;
+};
+
+std::vector<uint8_t> rawHeader(uint16_t marker, uint64_t length)
+{
+	KELCommunicator::protocol::MESSAGE_HEADER header{};
+	header.marker = marker;
+	header.reserved = 0;
+	header.length = length;
+	std::vector<uint8_t> bytes(sizeof(header));
+	std::memcpy(bytes.data(), &header, sizeof(header));
+	return bytes;
+}
+
+// Sends blocks in real time until count blocks went out, STOP arrived or
+// the connection ended.
+void sendBlocks(LinkPeer &peer, Samples &samples, const SenderOptions &options, uint64_t count,
+		const std::atomic<bool> &stop, Report &report)
+{
+	const auto period = duration<double>(double(options.blockFrames) / options.rate);
+	auto next = steady_clock::now();
+	for (uint64_t i = 0; (count == 0 || i < count) && !stop && !peer.ended(); i++) {
+		try {
+			peer.communicator().SendAudio(samples.nextBlock());
+		} catch (const std::exception &) {
+			break;
+		}
+		report.blocksSent++;
+		report.framesSent += options.blockFrames;
+		next += duration_cast<steady_clock::duration>(period);
+		std::this_thread::sleep_until(next);
+	}
+}
+
+int runNoAckRead(const SenderOptions &options, Report &report)
+{
+	auto socket = connectWithRetry(options, [&] {
+		auto s = std::make_shared<KELSocket>();
+		s->socket(KELSocket::SOCKET_DOMAIN::IPV4, KELSocket::SOCKET_TYPE::STREAM);
+		s->connect(options.host, options.port);
+		return s;
+	});
+	if (!socket)
+		return 1;
+	report.connected = true;
+	KELCommunicator::Communicator communicator(socket);
+	// Many small messages, so the receiver's ACKs pile up unread.
+	const std::vector<uint8_t> tiny = kel::standins::audiopattern::block(1, 1);
+	socket->setSendTimeout(milliseconds(2000));
+	const uint64_t count = options.blocks == 0 ? 200000 : options.blocks;
+	for (uint64_t i = 0; i < count; i++) {
+		try {
+			communicator.SendAudio(tiny);
+		} catch (const std::exception &) {
+			report.ended = true;
+			break;
+		}
+		report.blocksSent++;
+		report.framesSent++;
+	}
+	std::this_thread::sleep_for(milliseconds(options.lingerMs));
+	return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	SenderOptions options;
+	if (!parseSenderOptions(argc, argv, options)) {
+		std::fprintf(stderr, "kel-audio-sender: bad arguments or KEL_AUDIO_SENDER_MODE\n");
+		return 2;
+	}
+	std::signal(SIGPIPE, SIG_IGN);
+
+	Report report;
+	if (options.mode == SenderMode::NoAckRead) {
+		const int status = runNoAckRead(options, report);
+		report.write(options.report);
+		return status;
+	}
+
+	std::atomic<bool> stop{ false };
+	auto onMessage = [&stop](const kel::standins::ReceivedMessage &message) {
+		if (isStop(message))
+			stop = true;
+	};
+	std::unique_ptr<LinkPeer> peer = connectWithRetry(
+		options, [&] { return LinkPeer::connectTcp(options.host, options.port, onMessage); });
+	if (!peer) {
+		std::fprintf(stderr, "kel-audio-sender: cannot connect to %s:%s\n", options.host.c_str(),
+			     options.port.c_str());
+		report.write(options.report);
+		return 1;
+	}
+	report.connected = true;
+	Samples samples(options);
+
+	switch (options.mode) {
+	case SenderMode::ShortBody: {
+		std::vector<uint8_t> message = rawHeader(uint16_t(MARKER::AUDIO), 2);
+		message.push_back(0x11);
+		message.push_back(0x22);
+		peer->sendRaw(message);
+		sendBlocks(*peer, samples, options, options.blocks, stop, report);
+		break;
+	}
+	case SenderMode::InvalidMarker:
+		sendBlocks(*peer, samples, options, options.blocks / 2, stop, report);
+		peer->sendRaw(rawHeader(9, 0));
+		break;
+	case SenderMode::CutBody: {
+		sendBlocks(*peer, samples, options, options.blocks / 2, stop, report);
+		std::vector<uint8_t> message = rawHeader(uint16_t(MARKER::AUDIO), 4 + options.blockFrames * 4);
+		message.resize(message.size() + 100, 0x5A);
+		peer->sendRaw(message);
+		peer->shutdownWrite();
+		break;
+	}
+	case SenderMode::SecondSender: {
+		// The second connection waits in the receiver's backlog while the
+		// first is served; its frames continue the numbering.
+		SenderOptions secondOptions = options;
+		secondOptions.firstFrame = options.firstFrame + options.blocks * options.blockFrames;
+		std::unique_ptr<LinkPeer> second = LinkPeer::connectTcp(options.host, options.port);
+		Samples secondSamples(secondOptions);
+		Report secondReport;
+		std::thread secondThread([&] {
+			std::atomic<bool> never{ false };
+			sendBlocks(*second, secondSamples, secondOptions, options.blocks, never, secondReport);
+		});
+		sendBlocks(*peer, samples, options, options.blocks, stop, report);
+		peer.reset(); // the first connection ends here
+		secondThread.join();
+		second->waitForAcks(secondReport.blocksSent, milliseconds(options.lingerMs));
+		report.blocksSent += secondReport.blocksSent;
+		report.framesSent += secondReport.framesSent;
+		report.acks = second->ackCount();
+		report.write(options.report);
+		return 0;
+	}
+	default:
+		sendBlocks(*peer, samples, options, options.blocks, stop, report);
+		break;
+	}
+
+	// Wait for the receiver's STOP or the end of the connection.
+	const auto deadline = steady_clock::now() + milliseconds(options.lingerMs);
+	while (!stop && !peer->ended() && steady_clock::now() < deadline)
+		std::this_thread::sleep_for(milliseconds(10));
+	report.acks = peer->ackCount();
+	report.stopReceived = stop;
+	report.ended = peer->ended();
+	report.write(options.report);
+	return 0;
+}
