@@ -1,0 +1,96 @@
+#include "TestSupport.h"
+
+#include <KELCommunicator/Communicator.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace kel::test;
+using namespace KELCommunicator;
+using protocol::MARKER;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+namespace {
+
+// Records which handler got which body.
+class RecordingCallback : public CommunicatorCallback
+{
+public:
+	void AckProc(std::vector<uint8_t> body) override { record(0, body); }
+	void NackProc(std::vector<uint8_t> body) override { record(1, body); }
+	void NotificationProc(std::vector<uint8_t> body) override { record(2, body); }
+	void ControlProc(std::vector<uint8_t> body) override { record(3, body); }
+	void ImageProc(std::vector<uint8_t> body) override { record(4, body); }
+	void AudioProc(std::vector<uint8_t> body) override { record(5, body); }
+	void ReqProc(std::vector<uint8_t> body) override { record(6, body); }
+	void RespProc(std::vector<uint8_t> body) override { record(7, body); }
+
+	std::vector<std::pair<int, std::vector<uint8_t>>> calls;
+
+private:
+	void record(int slot, const std::vector<uint8_t> &body) { calls.emplace_back(slot, body); }
+};
+
+} // namespace
+
+TEST(Communicator, ParseGivesTheHandlerOfTheMarkersSlot)
+{
+	for (uint16_t marker = 0; marker < 8; marker++) {
+		RecordingCallback callback;
+		const std::vector<uint8_t> body = { uint8_t(marker), 0x55 };
+		(callback.*Communicator::Parse(MARKER(marker)))(body);
+		ASSERT_EQ(callback.calls.size(), 1u);
+		EXPECT_EQ(callback.calls[0].first, marker);
+		EXPECT_EQ(callback.calls[0].second, body);
+	}
+	for (uint16_t marker : { 8, 9, 100, 0xffff })
+		EXPECT_THAT([&] { Communicator::Parse(MARKER(marker)); },
+			    ThrowsMessage<std::runtime_error>(StrEq("invalid marker")))
+			<< marker;
+}
+
+TEST(Communicator, EveryOperationThrowsOnceTheSocketIsGone)
+{
+	auto socket = std::make_shared<socket::KELSocket>();
+	Communicator link(socket);
+	socket.reset();
+
+	const std::vector<uint8_t> data(4, 1);
+	const std::vector<std::function<void()>> operations = {
+		[&] { link.SendAck(); },
+		[&] { link.SendNack(); },
+		[&] { link.SendNotification(protocol::NOTIFICATION(1)); },
+		[&] { link.SendControl(protocol::CONTROL::STOP); },
+		[&] { link.SendImage({ 1, 1, 1 }, data); },
+		[&] { link.SendAudio(data); },
+		[&] { link.SendReq(protocol::REQ_RESP(1)); },
+		[&] { link.SendReq(protocol::REQ_RESP(1), data); },
+		[&] { link.SendResp(protocol::REQ_RESP(1), data); },
+		[&] { link.ReadData(); },
+	};
+	for (size_t i = 0; i < operations.size(); i++)
+		EXPECT_THAT(operations[i], ThrowsMessage<std::runtime_error>(StrEq("socket closed."))) << i;
+}
+
+TEST(Communicator, ControlWithDataSendsNothing)
+{
+	auto socket = std::make_shared<socket::KELSocket>();
+	Communicator link(socket);
+	const std::vector<uint8_t> data(4, 1);
+	// No descriptor: any real send would throw.
+	EXPECT_EQ(link.SendControl(protocol::CONTROL::STOP, data), 0);
+	EXPECT_EQ(link.SendControl(protocol::CONTROL::STOP, data.data(), data.size()), 0);
+}
+
+TEST(Communicator, BodyLimitIsSharedByCopies)
+{
+	std::shared_ptr<socket::KELSocket> socket;
+	Communicator link(socket);
+	EXPECT_EQ(link.MaxBodyLength(), Communicator::kDefaultMaxBodyLength);
+	EXPECT_EQ(Communicator::kVideoMaxBodyLength, 3110416u);
+
+	Communicator copy = link;
+	copy.SetMaxBodyLength(Communicator::kAudioMaxBodyLength);
+	EXPECT_EQ(link.MaxBodyLength(), Communicator::kAudioMaxBodyLength);
+}
