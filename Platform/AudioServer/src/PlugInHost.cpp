@@ -81,6 +81,11 @@ std::unique_ptr<PlugInHost> PlugInHost::load(const std::string &path, std::strin
 	return host;
 }
 
+OSStatus PlugInHost::initialize() const
+{
+	return table().Initialize(driver_, &host_.interface);
+}
+
 PlugInHost *PlugInHost::from(AudioServerPlugInHostRef host)
 {
 	// Only our own host blocks are ever handed to the driver.

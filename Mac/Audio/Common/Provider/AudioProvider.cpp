@@ -121,8 +121,9 @@ void AudioProvider::MainLoop()
 	}
 
 	while (_status.load() != STOPPING) {
+		std::shared_ptr<KELSocket> client;
 		try {
-			std::shared_ptr<KELSocket> client = server->accept();
+			client = server->accept();
 			if (!publish(_client, client))
 				break;
 			client->setSendTimeout(kSendTimeout);
@@ -134,6 +135,16 @@ void AudioProvider::MainLoop()
 			KEL_AUDIO_LOG(kLogDanger, error.what());
 		} catch (...) {
 			KEL_AUDIO_LOG(kLogDanger, "unknown failure");
+		}
+		// The connection is out of step: end it now rather than at the next
+		// accept. Its descriptor is closed by the last holder, so a Stop
+		// that holds it too never acts on a reused descriptor.
+		if (client)
+			client->shutdown(KELSocket::SOCKET_SHUTDOWN_MODE::BOTH);
+		std::lock_guard lock(_linkMutex);
+		if (_client == client) {
+			_communicator.reset();
+			_client.reset();
 		}
 	}
 	KEL_AUDIO_LOG(kLogTrace, kLeaveLine);

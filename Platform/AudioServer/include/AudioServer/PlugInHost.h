@@ -64,6 +64,10 @@ public:
 	void *factoryAnswer() const { return factoryAnswer_; }
 	void *bundleHandle() const { return handle_; }
 
+	// Calls the driver's Initialize with this host again, as after a
+	// reload of the audio server.
+	OSStatus initialize() const;
+
 	// Storage, as the driver sees it. copyStorage hands out a reference.
 	void setStorage(const std::string &key, CFPropertyListRef value);
 	CFPropertyListRef copyStorage(const std::string &key) const;

@@ -1,0 +1,302 @@
+#include "Provider/AudioProvider.h"
+
+#include <kel/platform/Paths.h>
+#include <kel/standins/AudioPattern.h>
+#include <kel/standins/LinkPeer.h>
+
+#include <KELCommunicator/Protocol.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
+using KELCommunicator::protocol::CONTROL;
+using KELCommunicator::protocol::MARKER;
+using kel::standins::LinkPeer;
+namespace pattern = kel::standins::audiopattern;
+
+namespace {
+
+// Connects to the provider's port, retrying while its thread binds it.
+std::unique_ptr<LinkPeer> connectSender()
+{
+	const auto deadline = std::chrono::steady_clock::now() + 5s;
+	for (;;) {
+		try {
+			return LinkPeer::connectTcp("127.0.0.1", "18401");
+		} catch (const std::exception &) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return nullptr;
+			std::this_thread::sleep_for(10ms);
+		}
+	}
+}
+
+std::vector<uint8_t> rawHeader(uint16_t marker, uint64_t length)
+{
+	KELCommunicator::protocol::MESSAGE_HEADER header{};
+	header.marker = marker;
+	header.length = length;
+	std::vector<uint8_t> bytes(sizeof(header));
+	std::memcpy(bytes.data(), &header, sizeof(header));
+	return bytes;
+}
+
+// Reads from the provider until count bytes arrived or time ran out; the
+// silence between is dropped.
+std::vector<uint8_t> popSound(AudioProvider &provider, size_t count, std::chrono::milliseconds timeout)
+{
+	std::vector<uint8_t> sound;
+	std::vector<uint8_t> buffer(2048);
+	const auto deadline = std::chrono::steady_clock::now() + timeout;
+	while (sound.size() < count && std::chrono::steady_clock::now() < deadline) {
+		provider.PopData(buffer.data(), int64_t(buffer.size()));
+		for (size_t i = 0; i + 4 <= buffer.size(); i += 4) {
+			uint32_t frame;
+			std::memcpy(&frame, buffer.data() + i, 4);
+			if (frame != 0)
+				sound.insert(sound.end(), buffer.begin() + long(i), buffer.begin() + long(i + 4));
+		}
+		std::this_thread::sleep_for(1ms);
+	}
+	return sound;
+}
+
+class AudioProviderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		std::filesystem::remove(kel::platform::tempPath("Ferrowisp.fw"));
+		provider_ = std::make_unique<AudioProvider>();
+		provider_->Start();
+	}
+
+	void TearDown() override { provider_.reset(); }
+
+	std::unique_ptr<AudioProvider> provider_;
+};
+
+TEST_F(AudioProviderTest, AudioBlockIsAcknowledgedAndStoredWithoutItsPrefix)
+{
+	auto sender = connectSender();
+	ASSERT_TRUE(sender);
+	const std::vector<uint8_t> samples = pattern::block(1, 480); // 1920 bytes
+	sender->communicator().SendAudio(samples);
+	ASSERT_TRUE(sender->waitForAcks(1, 5s));
+
+	EXPECT_EQ(popSound(*provider_, samples.size(), 5s), samples);
+	std::this_thread::sleep_for(50ms);
+	EXPECT_EQ(sender->ackCount(), 1u);
+	const auto received = sender->received();
+	ASSERT_EQ(received.size(), 1u);
+	EXPECT_EQ(received[0].marker, MARKER::ACK);
+}
+
+TEST_F(AudioProviderTest, OtherMessagesAreAcknowledgedAndAcksAreNot)
+{
+	auto sender = connectSender();
+	ASSERT_TRUE(sender);
+	sender->communicator().SendAck();
+	sender->communicator().SendNack();
+	sender->communicator().SendNotification(KELCommunicator::protocol::NOTIFICATION(7));
+	sender->communicator().SendControl(CONTROL::STOP);
+	sender->communicator().SendReq(KELCommunicator::protocol::REQ_RESP(1));
+	// The last message makes sure everything before it was read.
+	sender->communicator().SendAudio(pattern::block(1, 4));
+	ASSERT_TRUE(sender->waitForAcks(4, 5s));
+	std::this_thread::sleep_for(100ms);
+	EXPECT_EQ(sender->ackCount(), 4u);
+	EXPECT_EQ(popSound(*provider_, 16, 2s), pattern::block(1, 4));
+}
+
+// Faulty input ends (or not) the connection, and the next sender is served.
+TEST_F(AudioProviderTest, FaultyInputNeverStopsTheNextSender)
+{
+	struct Case {
+		const char *name;
+		std::vector<uint8_t> bytes;
+		bool endsConnection;
+	};
+	const std::vector<uint8_t> shortBody = [] {
+		auto bytes = rawHeader(uint16_t(MARKER::AUDIO), 2);
+		bytes.push_back(1);
+		bytes.push_back(2);
+		return bytes;
+	}();
+	const std::vector<Case> cases = {
+		{ "invalid marker", rawHeader(9, 0), true },
+		{ "body over the length cap", rawHeader(uint16_t(MARKER::AUDIO), 1ull << 40), true },
+		{ "audio body shorter than its prefix", shortBody, false },
+		{ "empty audio body", rawHeader(uint16_t(MARKER::AUDIO), 0), false },
+	};
+	uint64_t frame = 1;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		{
+			auto sender = connectSender();
+			ASSERT_TRUE(sender);
+			sender->sendRaw(c.bytes);
+			if (c.endsConnection) {
+				EXPECT_TRUE(sender->waitForEnd(5s));
+				EXPECT_EQ(sender->ackCount(), 0u);
+				continue;
+			}
+			// The connection goes on: a following block still arrives.
+			sender->communicator().SendAudio(pattern::block(frame, 8));
+			ASSERT_TRUE(sender->waitForAcks(2, 5s));
+			EXPECT_EQ(popSound(*provider_, 32, 5s), pattern::block(frame, 8));
+			frame += 8;
+		}
+		// A new sender right after.
+		auto next = connectSender();
+		ASSERT_TRUE(next);
+		next->communicator().SendAudio(pattern::block(frame, 8));
+		ASSERT_TRUE(next->waitForAcks(1, 5s));
+		EXPECT_EQ(popSound(*provider_, 32, 5s), pattern::block(frame, 8));
+		frame += 8;
+	}
+}
+
+// Blocks sent back to back reach the ring in the order they were sent,
+// although the pool handles them on several workers.
+TEST_F(AudioProviderTest, BlocksKeepTheirOrder)
+{
+	auto sender = connectSender();
+	ASSERT_TRUE(sender);
+	constexpr size_t kFrames = 64;
+	uint64_t next = 1;
+	for (int burst = 0; burst < 20; burst++) {
+		const uint64_t first = next;
+		for (int i = 0; i < 25; i++, next += kFrames)
+			sender->communicator().SendAudio(pattern::block(next, kFrames));
+		ASSERT_TRUE(sender->waitForAcks(uint64_t(burst + 1) * 25, 5s));
+		const std::vector<uint8_t> sound = popSound(*provider_, 25 * kFrames * 4, 5s);
+		const auto numbers = pattern::frames(sound.data(), sound.size());
+		ASSERT_EQ(numbers.size(), 25 * kFrames);
+		for (size_t i = 0; i < numbers.size(); i++)
+			ASSERT_EQ(numbers[i], first + i) << "burst " << burst;
+	}
+}
+
+TEST_F(AudioProviderTest, SecondSenderIsServedAfterTheFirstEnds)
+{
+	auto first = connectSender();
+	ASSERT_TRUE(first);
+	first->communicator().SendAudio(pattern::block(1, 8));
+	ASSERT_TRUE(first->waitForAcks(1, 5s));
+
+	auto second = connectSender();
+	ASSERT_TRUE(second);
+	second->communicator().SendAudio(pattern::block(100, 8));
+	std::this_thread::sleep_for(200ms);
+	EXPECT_EQ(second->ackCount(), 0u);
+
+	first.reset();
+	ASSERT_TRUE(second->waitForAcks(1, 5s));
+	EXPECT_EQ(popSound(*provider_, 64, 5s), [] {
+		auto bytes = pattern::block(1, 8);
+		auto more = pattern::block(100, 8);
+		bytes.insert(bytes.end(), more.begin(), more.end());
+		return bytes;
+	}());
+}
+
+TEST_F(AudioProviderTest, StopTellsTheSenderAndEndsItsConnection)
+{
+	auto sender = connectSender();
+	ASSERT_TRUE(sender);
+	sender->communicator().SendAudio(pattern::block(1, 8));
+	ASSERT_TRUE(sender->waitForAcks(1, 5s));
+
+	provider_->Stop();
+	EXPECT_FALSE(provider_->IsJoining());
+	ASSERT_TRUE(sender->waitForEnd(5s));
+	const auto received = sender->received();
+	ASSERT_EQ(received.size(), 2u);
+	EXPECT_EQ(received[1].marker, MARKER::CONTROL);
+	EXPECT_EQ(received[1].body, (std::vector<uint8_t>{ 0, 0 }));
+
+	// Stop again only switches the log off; a new provider binds at once.
+	provider_->Stop();
+	provider_ = std::make_unique<AudioProvider>();
+	provider_->Start();
+	provider_->Start(); // a second Start changes nothing
+	auto again = connectSender();
+	ASSERT_TRUE(again);
+	again->communicator().SendAudio(pattern::block(9, 8));
+	ASSERT_TRUE(again->waitForAcks(1, 5s));
+	EXPECT_EQ(popSound(*provider_, 32, 5s), pattern::block(9, 8));
+}
+
+// A sender that never reads floods the receiver with messages whose ACKs
+// pile up; Stop still returns.
+TEST_F(AudioProviderTest, StopDoesNotHangOnASenderThatReadsNothing)
+{
+	auto socket = std::make_shared<KELCommunicator::socket::KELSocket>();
+	socket->socket(KELCommunicator::socket::KELSocket::SOCKET_DOMAIN::IPV4,
+		       KELCommunicator::socket::KELSocket::SOCKET_TYPE::STREAM);
+	const auto deadline = std::chrono::steady_clock::now() + 5s;
+	for (;;) {
+		try {
+			socket->connect("127.0.0.1", "18401");
+			break;
+		} catch (const std::exception &) {
+			ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+			std::this_thread::sleep_for(10ms);
+		}
+	}
+	socket->setSendTimeout(100ms);
+	KELCommunicator::Communicator flood(socket);
+	const std::vector<uint8_t> tiny = pattern::block(1, 1);
+	std::atomic<bool> stop{ false };
+	std::thread flooder([&] {
+		for (int i = 0; i < 400000 && !stop; i++) {
+			try {
+				flood.SendAudio(tiny);
+			} catch (const std::exception &) {
+				std::this_thread::sleep_for(1ms);
+			}
+		}
+	});
+	std::this_thread::sleep_for(500ms);
+	provider_->Stop();
+	stop = true;
+	flooder.join();
+	EXPECT_FALSE(provider_->IsJoining());
+}
+
+TEST(AudioProviderLog, MarkerFileSwitchesTheLogOn)
+{
+	const std::string log = kel::platform::tempPath("KELDriver_Audio1.log");
+	const std::string marker = kel::platform::tempPath("Ferrowisp.fw");
+	std::filesystem::remove(log);
+	std::filesystem::remove(marker);
+	{
+		AudioProvider provider;
+		provider.Start();
+		provider.Stop();
+	}
+	EXPECT_FALSE(std::filesystem::exists(log));
+
+	std::ofstream(marker) << "0";
+	{
+		AudioProvider provider;
+		provider.Start();
+		provider.Stop();
+	}
+	std::filesystem::remove(marker);
+	std::ifstream file(log);
+	ASSERT_TRUE(file.is_open());
+	std::string text((std::istreambuf_iterator<char>(file)), {});
+	EXPECT_NE(text.find("[Trace]"), std::string::npos);
+	EXPECT_NE(text.find(std::string(86, '=')), std::string::npos);
+}
+
+} // namespace
