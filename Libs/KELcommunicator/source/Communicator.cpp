@@ -28,36 +28,48 @@ namespace {
 
 constexpr size_t kHeaderSize = sizeof(MESSAGE_HEADER);
 
-// One whole message in one contiguous buffer.
+// One whole message: the header with the fixed start of the body (code,
+// image information or audio prefix), then the payload. Both parts go to the
+// socket in one write, so the payload is never copied on our side.
 class Message
 {
 public:
 	Message(MARKER marker, uint64_t reserved, uint64_t bodyLength)
-		: size_(kHeaderSize + bodyLength),
-		  bytes_(std::make_unique_for_overwrite<uint8_t[]>(size_))
 	{
 		MESSAGE_HEADER header;
 		header.marker = uint16_t(marker);
 		header.reserved = reserved;
 		header.length = bodyLength;
-		std::memcpy(bytes_.get(), &header, kHeaderSize);
+		putHead(&header, kHeaderSize);
 	}
 
-	// Copies bytes into the body at offset.
-	void put(size_t offset, const void *data, size_t length)
+	// Appends to the fixed part.
+	void putHead(const void *data, size_t length)
 	{
-		if (length > 0)
-			std::memcpy(bytes_.get() + kHeaderSize + offset, data, length);
+		std::memcpy(head_.data() + headSize_, data, length);
+		headSize_ += length;
 	}
 
-	void putCode(uint16_t code) { put(0, &code, sizeof(code)); }
+	void putCode(uint16_t code) { putHead(&code, sizeof(code)); }
 
-	const uint8_t *data() const { return bytes_.get(); }
-	size_t size() const { return size_; }
+	void setPayload(const void *data, size_t length)
+	{
+		payload_ = data;
+		payloadSize_ = length;
+	}
+
+	int32_t writeTo(socket::IKELSocket &socket) const
+	{
+		if (payloadSize_ == 0)
+			return socket.write(head_.data(), headSize_);
+		return socket.write(head_.data(), headSize_, payload_, payloadSize_);
+	}
 
 private:
-	size_t size_;
-	std::unique_ptr<uint8_t[]> bytes_;
+	std::array<uint8_t, kHeaderSize + sizeof(KEL_IMAGE_INFO)> head_;
+	size_t headSize_ = 0;
+	const void *payload_ = nullptr;
+	size_t payloadSize_ = 0;
 };
 
 std::shared_ptr<socket::IKELSocket> lockSocket(const std::weak_ptr<socket::IKELSocket> &weak)
@@ -134,7 +146,7 @@ int32_t sendMessage(const std::weak_ptr<socket::IKELSocket> &weak, const Message
 {
 	auto socket = lockSocket(weak);
 	traceExit(where);
-	return socket->write(message.data(), message.size());
+	return message.writeTo(*socket);
 }
 
 } // namespace
@@ -192,8 +204,8 @@ int32_t Communicator::SendImage(const KEL_IMAGE_INFO &info, const void *data, si
 				info.height, info.frame));
 	checkPayload(data, length);
 	Message message(MARKER::IMAGE, 0, sizeof(KEL_IMAGE_INFO) + length);
-	message.put(0, &info, sizeof(info));
-	message.put(sizeof(info), data, length);
+	message.putHead(&info, sizeof(info));
+	message.setPayload(data, length);
 	return sendMessage(_impl->socket, message);
 }
 
@@ -209,8 +221,8 @@ int32_t Communicator::SendAudio(const uint8_t *data, size_t length)
 	checkPayload(data, length);
 	Message message(MARKER::AUDIO, 0, kAudioPrefixLength + length);
 	const uint32_t prefix = 0;
-	message.put(0, &prefix, sizeof(prefix));
-	message.put(kAudioPrefixLength, data, length);
+	message.putHead(&prefix, sizeof(prefix));
+	message.setPayload(data, length);
 	return sendMessage(_impl->socket, message);
 }
 
@@ -236,7 +248,7 @@ int32_t Communicator::SendReq(REQ_RESP code, const void *data, size_t length)
 	checkPayload(data, length);
 	Message message(MARKER::REQ, 0, 2 + length);
 	message.putCode(uint16_t(code));
-	message.put(2, data, length);
+	message.setPayload(data, length);
 	return sendMessage(_impl->socket, message);
 }
 
@@ -253,7 +265,7 @@ int32_t Communicator::SendResp(REQ_RESP code, const void *data, size_t length)
 	checkPayload(data, length);
 	Message message(MARKER::RESP, 0, 2 + length);
 	message.putCode(uint16_t(code));
-	message.put(2, data, length);
+	message.setPayload(data, length);
 	return sendMessage(_impl->socket, message);
 }
 

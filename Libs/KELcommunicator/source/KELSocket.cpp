@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -67,6 +68,18 @@ addrinfo hintsFor(int family, int type)
 }
 
 } // namespace
+
+int IKELSocket::write(const void *head, size_t headLength, const void *body, size_t bodyLength)
+{
+	if ((!head && headLength) || (!body && bodyLength))
+		throw std::runtime_error("socket write buffer is nullptr");
+	std::vector<uint8_t> joined(headLength + bodyLength);
+	if (headLength)
+		std::memcpy(joined.data(), head, headLength);
+	if (bodyLength)
+		std::memcpy(joined.data() + headLength, body, bodyLength);
+	return write(joined);
+}
 
 KELSocket::KELSocket()
 	: _impl(std::make_shared<impl>())
@@ -273,6 +286,54 @@ int KELSocket::write(const void *data, size_t length)
 	do {
 		const size_t chunk = std::min(length - done, kMaxTransfer);
 		const ssize_t sent = ::send(state->fd, bytes + done, chunk, 0);
+		if (sent < 0) {
+			if (errno == EINTR)
+				continue;
+			throw std::runtime_error(
+				fmt::format("socket write failure(len={}, err={})", sent, errno));
+		}
+		done += size_t(sent);
+	} while (done < length);
+	traceExit();
+	return int(std::min(done, kMaxTransfer));
+}
+
+int KELSocket::write(const void *head, size_t headLength, const void *body, size_t bodyLength)
+{
+	traceEnter();
+	if ((!head && headLength) || (!body && bodyLength))
+		throw std::runtime_error("socket write buffer is nullptr");
+	auto state = _impl;
+
+	std::lock_guard lock(state->writeMutex);
+	iovec parts[2] = {
+		{ const_cast<void *>(head), headLength },
+		{ const_cast<void *>(body), bodyLength },
+	};
+	const size_t length = headLength + bodyLength;
+	size_t done = 0;
+	do {
+		// The parts still to send, bounded to what one call may move.
+		iovec pending[2];
+		int count = 0;
+		size_t skip = done;
+		size_t room = kMaxTransfer;
+		for (const iovec &part : parts) {
+			if (skip >= part.iov_len) {
+				skip -= part.iov_len;
+				continue;
+			}
+			const size_t take = std::min(part.iov_len - skip, room);
+			pending[count++] = { static_cast<uint8_t *>(part.iov_base) + skip, take };
+			room -= take;
+			skip = 0;
+			if (room == 0)
+				break;
+		}
+		msghdr message{};
+		message.msg_iov = pending;
+		message.msg_iovlen = size_t(count);
+		const ssize_t sent = ::sendmsg(state->fd, &message, 0);
 		if (sent < 0) {
 			if (errno == EINTR)
 				continue;

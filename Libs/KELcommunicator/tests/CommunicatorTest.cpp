@@ -94,3 +94,39 @@ TEST(Communicator, BodyLimitIsSharedByCopies)
 	copy.SetMaxBodyLength(Communicator::kAudioMaxBodyLength);
 	EXPECT_EQ(link.MaxBodyLength(), Communicator::kAudioMaxBodyLength);
 }
+
+namespace {
+
+// A socket that keeps every write it gets as one entry.
+class RecordingSocket : public socket::IKELSocket
+{
+public:
+	int write(const std::vector<uint8_t> &data) override { return write(data.data(), data.size()); }
+	int write(const void *data, size_t length) override
+	{
+		const auto *bytes = static_cast<const uint8_t *>(data);
+		writes.emplace_back(bytes, bytes + length);
+		return int(length);
+	}
+	int read(void *, size_t) override { return 0; }
+	std::vector<uint8_t> read(size_t length) override { return std::vector<uint8_t>(length); }
+
+	std::vector<std::vector<uint8_t>> writes;
+};
+
+} // namespace
+
+TEST(Communicator, EveryMessageIsOneWrite)
+{
+	auto socket = std::make_shared<RecordingSocket>();
+	Communicator link(socket);
+	const std::vector<uint8_t> pixels = { 1, 2, 3 };
+	EXPECT_EQ(link.SendImage({ 1280, 720, 7 }, pixels), 18 + 16 + 3);
+	EXPECT_EQ(link.SendAck(), 18);
+	EXPECT_EQ(link.SendAudio(nullptr, 0), 18 + 4);
+
+	ASSERT_EQ(socket->writes.size(), 3u);
+	EXPECT_EQ(hex(socket->writes[0]), hex(header(4, 0, 19)) + "00050000d002000007000000000000000102" "03");
+	EXPECT_EQ(hex(socket->writes[1]), hex(header(0, 2, 0)));
+	EXPECT_EQ(hex(socket->writes[2]), hex(header(5, 0, 4)) + "00000000");
+}

@@ -28,6 +28,12 @@ public:
 	virtual int read(void *buffer, size_t length) = 0;
 	virtual std::vector<uint8_t> read(size_t length) = 0;
 	virtual ~IKELSocket() = default;
+
+	// Writes head and then body as one message, exactly as write() of the
+	// two joined would, and returns the joined length. A socket can hand
+	// both parts to the system at once and spare the copy that joining
+	// costs; this default joins them.
+	virtual int write(const void *head, size_t headLength, const void *body, size_t bodyLength);
 };
 
 class KELSocket : public IKELSocket
@@ -104,6 +110,8 @@ public:
 	// "socket write failure(len={}, err={})" (send result, errno).
 	int write(const std::vector<uint8_t> &data) override;
 	int write(const void *data, size_t length) override;
+	// Both parts in one system call per round, under the same lock.
+	int write(const void *head, size_t headLength, const void *body, size_t bodyLength) override;
 
 	// One receive that waits for length bytes, the peer's close or an error;
 	// returns the count received (0 when the peer has closed). Throws
