@@ -1,0 +1,253 @@
+#include "ImageProvider.h"
+
+#include "Log.h"
+#include "Slot.h"
+
+#include <Parfane/TaskPool.h>
+#include <kel/platform/Paths.h>
+#include <kel/platform/ProcessLauncher.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using KELCommunicator::Communicator;
+using KELCommunicator::socket::KELSocket;
+
+namespace {
+
+// Global to this build of the plug-in: they pace the retry wait and let Stop
+// wake it.
+std::mutex gRetryMutex;
+std::condition_variable gRetryCondition;
+
+const std::string kSeparator(92, '=');
+
+// The event log level from the marker file: its decimal content, 0 when it
+// holds no number, 2 when it cannot be read.
+uint32_t MarkerLevel(const std::string &path)
+{
+	std::ifstream marker(path);
+	if (!marker)
+		return 2;
+	long level = 0;
+	if (!(marker >> level))
+		return 0;
+	return uint32_t(level);
+}
+
+} // namespace
+
+ImageProvider::~ImageProvider()
+{
+	Stop();
+}
+
+bool ImageProvider::IsJoining() const
+{
+	return _status.load() != RUNNING;
+}
+
+void ImageProvider::Start()
+{
+	std::lock_guard control(_control);
+	STATUS expected = IDLE;
+	if (!_status.compare_exchange_strong(expected, RUNNING))
+		return;
+
+	struct sigaction action {};
+	action.sa_handler = SIG_IGN;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = 0;
+	if (sigaction(SIGPIPE, &action, nullptr) != 0)
+		throw std::runtime_error("Set Signal Handler failed.");
+
+	const std::string marker = kel::platform::tempPath("Ferrowisp.fw");
+	std::error_code error;
+	if (std::filesystem::exists(std::filesystem::symlink_status(marker, error))) {
+		const std::string logFile =
+			kel::platform::tempPath(fmt::format("{}{}.log", "KELDriver_Video", ThisSlot().index));
+		TobrixLogger_Init(MarkerLevel(marker), logFile.c_str());
+	} else {
+		TobrixLogger_Init(2, nullptr);
+	}
+	KEL_LOG_AS(kelvideo::Info, kSeparator, "Start");
+
+	_threads.emplace_back([this] { MainLoop(); });
+}
+
+void ImageProvider::Stop()
+{
+	std::lock_guard control(_control);
+	{
+		std::lock_guard lock(gRetryMutex);
+		_status.store(STOPPING);
+	}
+	gRetryCondition.notify_all();
+
+	_callback.ResetImage();
+
+	// The peer may be gone or may have stopped reading: the send is bounded
+	// by the socket's send time-out, and no failure of it may reach the host.
+	if (auto communicator = _communicator.load()) {
+		try {
+			communicator->SendControl(KELCommunicator::protocol::CONTROL::STOP);
+		} catch (const std::exception &failure) {
+			KEL_LOG_AS(kelvideo::Danger, failure.what(), "Stop");
+		} catch (...) {
+			KEL_LOG_AS(kelvideo::Danger, "unknown failure", "Stop");
+		}
+	}
+
+	if (auto server = _server.load())
+		server->shutdown(KELSocket::SOCKET_SHUTDOWN_MODE::BOTH);
+	if (auto client = _client.load())
+		client->shutdown(KELSocket::SOCKET_SHUTDOWN_MODE::BOTH);
+
+	for (auto &thread : _threads)
+		thread.join();
+	_threads.clear();
+
+	if (auto server = _server.load())
+		server->close();
+	if (auto client = _client.load())
+		client->close();
+
+	_communicator.store(nullptr);
+	_server.store(nullptr);
+	_client.store(nullptr);
+
+	KEL_LOG_AS(kelvideo::Info, kSeparator, "Stop");
+	TobrixLogger_Init(2, nullptr);
+	_status.store(IDLE);
+}
+
+void ImageProvider::GetImage(uint8_t *plane0, size_t plane0Length, uint8_t *plane1, size_t plane1Length)
+{
+	if (!plane0 || !plane1)
+		return;
+	if (_callback.IsImageReady()) {
+		// One reference to the latest image, copied straight into the
+		// planes: the frame is copied once per buffer.
+		auto image = _callback.LatestImage();
+		if (image && image->data.size() >= plane0Length + plane1Length) {
+			std::memcpy(plane0, image->data.data(), plane0Length);
+			std::memcpy(plane1, image->data.data() + plane0Length, plane1Length);
+			return;
+		}
+	}
+	std::memset(plane0, 0, plane0Length);
+	std::memset(plane1, 0, plane1Length);
+}
+
+std::string ImageProvider::MakeSocketFolder() const
+{
+	std::string unique = kel::platform::tempPath("KEL_XXXXXX");
+	// Test builds can make the unique folder fail, to reach the fallback.
+	if (!kel::platform::testOverride("KEL_TEST_NO_UNIQUE_SOCKET_FOLDER") && mkdtemp(unique.data()))
+		return unique;
+
+	// The fallback lies at a fixed name in the shared temporary folder: use
+	// it only when it is a folder of ours that nobody else can enter.
+	const std::string fallback = kel::platform::tempPath(fmt::format("{}{}", "KEL_00000", ThisSlot().index));
+	if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST)
+		throw std::runtime_error(fmt::format("socket folder failure({})", errno));
+	struct stat status {};
+	if (lstat(fallback.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
+	    (status.st_mode & 077) != 0)
+		throw std::runtime_error("socket folder failure(not private)");
+	return fallback;
+}
+
+void ImageProvider::InvokeWebcam(const std::string &socketPath)
+{
+	KEL_TRACE();
+	const std::string program = kel::platform::webcamFolder() + "Webcam";
+	if (!kel::platform::launchDetached(program, { "-LLumoraLauncher", socketPath,
+						      std::to_string(ThisSlot().index) }))
+		throw std::runtime_error(fmt::format("launch failure({})", program));
+}
+
+void ImageProvider::Accept()
+{
+	auto client = _server.load()->accept();
+	_client.store(client);
+	// Only a program of our own user may feed the camera.
+	const auto peer = client->peerCredentials();
+	if (!peer || peer->uid != geteuid())
+		throw std::runtime_error("peer refused.");
+	client->setSendTimeout(kSendTimeout);
+}
+
+void ImageProvider::MainLoop()
+{
+	KEL_TRACE();
+	std::string socketPath;
+	try {
+		const std::string folder = MakeSocketFolder();
+		socketPath = fmt::format("{}/{}", folder, "KELsocket.sock");
+		auto server = std::make_shared<KELSocket>();
+		_server.store(server);
+		server->socket(KELSocket::SOCKET_DOMAIN::LOCAL, KELSocket::SOCKET_TYPE::STREAM);
+		server->bind(socketPath, "");
+		server->listen(1);
+	} catch (const std::exception &failure) {
+		KEL_LOG_AS(kelvideo::Danger, failure.what(), "MainLoop");
+		return;
+	}
+	if (_status.load() != RUNNING)
+		return;
+
+	while (_status.load() == RUNNING) {
+		try {
+			InvokeWebcam(socketPath);
+			Accept();
+			// Stop may have passed by while we accepted.
+			if (_status.load() == RUNNING) {
+				auto communicator = std::make_shared<Communicator>(
+					std::weak_ptr<KELCommunicator::socket::IKELSocket>(_client.load()),
+					Communicator::kVideoMaxBodyLength);
+				_communicator.store(communicator);
+				RecieveLoop(*communicator);
+			}
+		} catch (const std::exception &failure) {
+			KEL_LOG_AS(kelvideo::Danger, failure.what(), "MainLoop");
+		} catch (...) {
+			KEL_LOG_AS(kelvideo::Danger, "unknown failure", "MainLoop");
+		}
+
+		// A failed connection is of no further use: let it close, so that a
+		// program still holding it sees the end.
+		if (_status.load() == RUNNING) {
+			_communicator.store(nullptr);
+			_client.store(nullptr);
+		}
+		_callback.ResetImage();
+
+		std::unique_lock lock(gRetryMutex);
+		gRetryCondition.wait_for(lock, std::chrono::milliseconds(500),
+					 [this] { return _status.load() != RUNNING; });
+	}
+}
+
+void ImageProvider::RecieveLoop(Communicator &communicator)
+{
+	KEL_TRACE();
+	Parfane::TaskPool pool(int(std::thread::hardware_concurrency()));
+	while (_status.load() == RUNNING) {
+		auto [marker, body] = communicator.ReadData();
+		KEL_LOG(kelvideo::Info, fmt::format("recieve marker = {}", uint16_t(marker)));
+		const auto handler = Communicator::Parse(marker);
+		pool.enqueue(handler, static_cast<KELCommunicator::CommunicatorCallback *>(&_callback),
+			     std::move(body));
+		if (uint16_t(marker) >= uint16_t(KELCommunicator::protocol::MARKER::NOTIFICATION))
+			communicator.SendAck();
+	}
+}

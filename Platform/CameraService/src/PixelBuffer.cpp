@@ -1,0 +1,121 @@
+#include "MediaTypes.h"
+
+#include <new>
+
+__CVBuffer::__CVBuffer(size_t w, size_t h, uint32_t pixelFormat)
+	: Object(type()), width(w), height(h), format(pixelFormat)
+{
+}
+
+CFTypeID __CVBuffer::type()
+{
+	static const CFTypeID id = kel::cf::registerType("CVPixelBuffer");
+	return id;
+}
+
+namespace {
+
+__CVBuffer *bufferOf(CVPixelBufferRef buffer)
+{
+	return const_cast<__CVBuffer *>(kel::cf::cast<__CVBuffer>(buffer, __CVBuffer::type()));
+}
+
+} // namespace
+
+CVReturn CVPixelBufferCreate(CFAllocatorRef, size_t width, size_t height, uint32_t pixelFormatType,
+			     const void *, CVPixelBufferRef *pixelBufferOut)
+{
+	if (!pixelBufferOut)
+		return kCVReturnInvalidArgument;
+	*pixelBufferOut = nullptr;
+	if (pixelFormatType != kCVPixelFormatType_420YpCbCr8BiPlanarFullRange)
+		return kCVReturnInvalidPixelFormat;
+	if (width == 0 || height == 0 || width % 2 || height % 2 || width > 16384 || height > 16384)
+		return kCVReturnInvalidSize;
+
+	auto *buffer = new (std::nothrow) __CVBuffer(width, height, pixelFormatType);
+	if (!buffer)
+		return kCVReturnAllocationFailed;
+	// Fresh pixels hold no leftovers of earlier frames.
+	buffer->bytes.reset(new (std::nothrow) uint8_t[width * height * 3 / 2]());
+	if (!buffer->bytes) {
+		CFRelease(buffer);
+		return kCVReturnAllocationFailed;
+	}
+	*pixelBufferOut = buffer;
+	return kCVReturnSuccess;
+}
+
+CVReturn CVPixelBufferLockBaseAddress(CVPixelBufferRef buffer, CVOptionFlags)
+{
+	__CVBuffer *object = bufferOf(buffer);
+	if (!object)
+		return kCVReturnInvalidArgument;
+	++object->locks;
+	return kCVReturnSuccess;
+}
+
+CVReturn CVPixelBufferUnlockBaseAddress(CVPixelBufferRef buffer, CVOptionFlags)
+{
+	__CVBuffer *object = bufferOf(buffer);
+	if (!object)
+		return kCVReturnInvalidArgument;
+	if (object->locks.fetch_sub(1) <= 0) {
+		++object->locks;
+		return kCVReturnError;
+	}
+	return kCVReturnSuccess;
+}
+
+uint32_t CVPixelBufferGetPixelFormatType(CVPixelBufferRef buffer)
+{
+	__CVBuffer *object = bufferOf(buffer);
+	return object ? object->format : 0;
+}
+
+size_t CVPixelBufferGetWidth(CVPixelBufferRef buffer)
+{
+	__CVBuffer *object = bufferOf(buffer);
+	return object ? object->width : 0;
+}
+
+size_t CVPixelBufferGetHeight(CVPixelBufferRef buffer)
+{
+	__CVBuffer *object = bufferOf(buffer);
+	return object ? object->height : 0;
+}
+
+size_t CVPixelBufferGetPlaneCount(CVPixelBufferRef buffer)
+{
+	return bufferOf(buffer) ? 2 : 0;
+}
+
+void *CVPixelBufferGetBaseAddressOfPlane(CVPixelBufferRef buffer, size_t plane)
+{
+	__CVBuffer *object = bufferOf(buffer);
+	if (!object || plane > 1)
+		return nullptr;
+	return object->bytes.get() + (plane == 0 ? 0 : object->width * object->height);
+}
+
+size_t CVPixelBufferGetBytesPerRowOfPlane(CVPixelBufferRef buffer, size_t plane)
+{
+	__CVBuffer *object = bufferOf(buffer);
+	return object && plane <= 1 ? object->width : 0;
+}
+
+size_t CVPixelBufferGetWidthOfPlane(CVPixelBufferRef buffer, size_t plane)
+{
+	__CVBuffer *object = bufferOf(buffer);
+	if (!object || plane > 1)
+		return 0;
+	return plane == 0 ? object->width : object->width / 2;
+}
+
+size_t CVPixelBufferGetHeightOfPlane(CVPixelBufferRef buffer, size_t plane)
+{
+	__CVBuffer *object = bufferOf(buffer);
+	if (!object || plane > 1)
+		return 0;
+	return plane == 0 ? object->height : object->height / 2;
+}
