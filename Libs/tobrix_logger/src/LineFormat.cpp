@@ -40,8 +40,9 @@ std::string currentTimestamp()
 {
 	timespec now{};
 	clock_gettime(CLOCK_REALTIME, &now);
-	// Follow a change of the host's time zone while the process runs.
-	tzset();
+	// Load the host's time-zone rules once, before threads race to do it.
+	static const bool zoneLoaded = (tzset(), true);
+	(void)zoneLoaded;
 	std::tm localTime{};
 	localtime_r(&now.tv_sec, &localTime);
 	return formatTimestamp(localTime, now.tv_nsec);
