@@ -21,7 +21,7 @@ public:
 	explicit FieldEditing(QObject *parent = nullptr);
 
 	void watch(QLineEdit *field);
-	bool isEditing(QLineEdit *field) const { return editing_.contains(field); }
+	bool isEditing(QLineEdit *field) const;
 
 Q_SIGNALS:
 	void didBeginEditing(QLineEdit *field);
@@ -32,7 +32,7 @@ protected:
 	bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-	QSet<QLineEdit *> editing_;
+	QSet<QObject *> editing_;
 };
 
 } // namespace parvolo::desktop

@@ -1,0 +1,579 @@
+// Drives the real main window: stand-in cameras, the stand-in Webcam, the
+// real keyring and a settings folder of its own per test.
+
+#include "ShellTestSupport.h"
+
+#include <parvolo/camera/CgiErrorCode.h>
+#include <parvolo/controls/Theme.h>
+#include <parvolo/desktop/UrlOpener.h>
+#include <parvolo/shell/AppDelegate.h>
+#include <parvolo/shell/MainWindow.h>
+#include <parvolo/shell/ViewController.h>
+#include <parvolo/storage/DataUrl.h>
+#include <parvolo/storage/Document.h>
+
+#include <kel/platform/Paths.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment
+{
+public:
+	void SetUp() override
+	{
+		static int argc = 1;
+		static char name[] = "parvolo_shell_tests";
+		static char *argv[] = { name, nullptr };
+		app_ = new QApplication(argc, argv);
+		Theme::ApplyDarkLook(*app_);
+	}
+	void TearDown() override { delete app_; }
+
+private:
+	QApplication *app_ = nullptr;
+};
+
+const auto *gQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+const QString kMask = QStringLiteral("\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF");
+
+enum Column { ColNo = 0, ColName = 1, ColAddress = 2, ColStatus = 5, ColAudio = 6 };
+
+} // namespace
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		static int counter = 0;
+		home_ = QString::fromStdString(kel::platform::tempPath("home-" + std::to_string(++counter)));
+		QDir(home_).removeRecursively();
+		QDir().mkpath(home_);
+		qputenv("KEL_TEST_HOME", home_.toUtf8());
+		qunsetenv("KEL_WEBCAM_RTSP_STATUS");
+		alerts_.install();
+		parvolo::desktop::setUrlHandler([this](const QUrl &url) { urls_ << url; });
+		open();
+	}
+
+	void TearDown() override
+	{
+		close();
+		AlertRecorder::uninstall();
+		parvolo::desktop::setUrlHandler({});
+	}
+
+	void open()
+	{
+		delegate_ = std::make_unique<AppDelegate>();
+		document_ = std::make_unique<Document>();
+		window_ = std::make_unique<MainWindow>(delegate_.get());
+		vc()->setStatusInterval(std::chrono::hours(1));
+		vc()->setRepresentedObject(document_.get());
+		document_->makeWindowControllers(vc());
+		window_->show();
+		window_->activateWindow();
+		ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+	}
+
+	void close()
+	{
+		window_.reset();
+		document_.reset();
+		delegate_.reset();
+	}
+
+	ViewController *vc() const { return window_->contentViewController(); }
+	QString folder() const { return DataUrl::shared().GetMyDataUrl(); }
+	QString counter(int slot) const { return QString::fromUtf8(readFile(folder() + QStringLiteral("/ZULState%1_set").arg(slot))); }
+	QString cell(int row, int column) const { return vc()->tableView->model()->index(row, column).data().toString(); }
+	CameraDataPtr slot(int index) const { return document_->Data_1().at(index); }
+
+	void clickRow(int row)
+	{
+		auto *table = vc()->tableView;
+		const QPoint at(40, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
+		QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+	}
+
+	// Replaces the field's text by typing, as a user would.
+	void type(QLineEdit *field, const QString &text)
+	{
+		field->setFocus();
+		field->selectAll();
+		QTest::keyClick(field, Qt::Key_Backspace);
+		QTest::keyClicks(field, text);
+	}
+
+	void typePassword(const QString &password)
+	{
+		QTest::mouseClick(vc()->DummyPassField, Qt::LeftButton);
+		QTest::keyClicks(vc()->PassField, password);
+	}
+
+	void fillForm(const QString &address, const QString &port, const QString &user, const QString &password)
+	{
+		type(vc()->IPAddressField, address);
+		type(vc()->HTTPField, port);
+		type(vc()->UserField, user);
+		typePassword(password);
+	}
+
+	// Presses Set and waits for the run to end.
+	bool set()
+	{
+		QSignalSpy finished(vc(), &ViewController::registrationFinished);
+		QTest::mouseClick(vc()->setButton, Qt::LeftButton);
+		return finished.count() > 0 || finished.wait(20000);
+	}
+
+	bool registerCamera(int row, const StandinCamera &camera, const QString &user, const QString &password)
+	{
+		clickRow(row);
+		fillForm(QStringLiteral("127.0.0.1"), camera.portText(), user, password);
+		return set();
+	}
+
+	QString home_;
+	AlertRecorder alerts_;
+	QList<QUrl> urls_;
+	std::unique_ptr<AppDelegate> delegate_;
+	std::unique_ptr<Document> document_;
+	std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, FreshStartShowsFiveUnregisteredSlotsWithTheFormOff)
+{
+	ASSERT_EQ(vc()->tableView->model()->rowCount(), 5);
+	for (int row = 0; row < 5; ++row) {
+		EXPECT_EQ(cell(row, ColNo), QString::number(row + 1));
+		EXPECT_EQ(cell(row, ColAddress), "Unregistered");
+	}
+	EXPECT_EQ(vc()->tableView->selectedRow(), -1);
+	EXPECT_EQ(vc()->selectedRow, -1);
+	EXPECT_TRUE(vc()->guideLabel->isVisible());
+	for (QWidget *off : std::initializer_list<QWidget *>{ vc()->setButton, vc()->controlButton, vc()->clearButton,
+							      vc()->cancelButton, vc()->IPAddressField, vc()->HTTPField })
+		EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+
+	// Selecting a slot opens its empty record for editing.
+	clickRow(2);
+	EXPECT_EQ(vc()->selectedRow, 2);
+	EXPECT_TRUE(vc()->IPAddressField->isEnabled());
+	EXPECT_TRUE(vc()->setButton->isEnabled());
+	EXPECT_EQ(vc()->IPAddressField->text(), "");
+	EXPECT_EQ(vc()->HTTPField->text(), "80");
+	EXPECT_FALSE(vc()->guideLabel->isVisible());
+	EXPECT_TRUE(alerts_.seen.isEmpty());
+}
+
+TEST_F(MainWindowTest, RegistrationOutcomesDecideAlertAndStoredState)
+{
+	StandinCamera tolvek("tolvek");
+	StandinCamera secondTolvek("tolvek");
+	StandinCamera unknown("unknown");
+	StandinCamera noRtspPort("tolvek", { "--unset", "network.RTSPPort" });
+	StandinCamera forbidden("ombrel", { "--unset", "streaming.RTSPPort", "--set",
+					     "streaming.AllOccuredNotifications=1" });
+	ASSERT_GT(tolvek.port(), 0);
+	const QString closed = QString::number(closedPort());
+
+	struct Case {
+		const char *name;
+		int row;
+		QString port;
+		QString user;
+		QString password;
+		const char *webcamStatus;
+		CGI_ERRCODE code;
+		int style;	 // -1: no alert
+		int confirmed;	 // -1: nothing stored
+	};
+	const Case cases[] = {
+		{ "connected", 0, tolvek.portText(), "admin", "Tolvek:pw 1", nullptr, CGI_ERRCODE::Connected, -1, 0 },
+		{ "connection failed", 1, closed, "admin", "x", nullptr, CGI_ERRCODE::ConnectionFailed, 0, 1 },
+		{ "unknown camera", 2, unknown.portText(), "", "", nullptr, CGI_ERRCODE::UnknownCamera, 2, 2 },
+		{ "stream refused", 3, secondTolvek.portText(), "admin", "Tolvek:pw 1", "1", CGI_ERRCODE::AuthenticationFailed, 2, 1 },
+		{ "no RTSP port", 4, noRtspPort.portText(), "admin", "Tolvek:pw 1", nullptr, CGI_ERRCODE::RTSPEmpty, 2, -1 },
+		{ "RTSP port forbidden", 4, forbidden.portText(), "admin", "Ombrel/pw", nullptr, CGI_ERRCODE::OMBRForbidden, 2, -1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		alerts_.seen.clear();
+		if (c.webcamStatus)
+			qputenv("KEL_WEBCAM_RTSP_STATUS", c.webcamStatus);
+		else
+			qunsetenv("KEL_WEBCAM_RTSP_STATUS");
+		clickRow(c.row);
+		fillForm(QStringLiteral("127.0.0.1"), c.port, c.user, c.password);
+		ASSERT_TRUE(set());
+
+		if (c.style < 0) {
+			EXPECT_TRUE(alerts_.seen.isEmpty()) << alerts_.messages().join('|').toStdString();
+		} else {
+			ASSERT_EQ(alerts_.seen.size(), 1);
+			EXPECT_EQ(alerts_.seen[0].message, GetErrorMessage(c.code, true));
+			EXPECT_EQ(alerts_.seen[0].style, c.style);
+		}
+		if (c.confirmed >= 0) {
+			EXPECT_EQ(slot(c.row)->IPAddress(), "127.0.0.1");
+			EXPECT_EQ(slot(c.row)->HTTPPort(), c.port);
+			EXPECT_EQ(slot(c.row)->IsConfirmed(), c.confirmed);
+			EXPECT_EQ(counter(c.row + 1), "0");
+			// The form shows the stored slot again.
+			EXPECT_EQ(vc()->selectedRow, c.row);
+			EXPECT_EQ(vc()->IPAddressField->text(), "127.0.0.1");
+		} else {
+			EXPECT_EQ(slot(c.row)->IPAddress(), "Unregistered");
+			EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/ZULState%1_set").arg(c.row + 1)));
+			EXPECT_EQ(vc()->IPAddressField->text(), "127.0.0.1");
+			EXPECT_EQ(vc()->DummyPassField->text(), kMask);
+			EXPECT_TRUE(vc()->IPAddressField->isEnabled());
+		}
+	}
+	qunsetenv("KEL_WEBCAM_RTSP_STATUS");
+
+	// The camera file holds what the table showed.
+	close();
+	open();
+	const int expected[] = { 0, 1, 2, 1 };
+	for (int row = 0; row < 4; ++row) {
+		EXPECT_EQ(slot(row)->IPAddress(), "127.0.0.1") << row;
+		EXPECT_EQ(slot(row)->IsConfirmed(), expected[row]) << row;
+	}
+	EXPECT_EQ(slot(0)->Pasword(), "Tolvek:pw 1");
+	EXPECT_EQ(slot(4)->IPAddress(), "Unregistered");
+	// A start with a camera selects the first row.
+	EXPECT_EQ(vc()->selectedRow, 0);
+	EXPECT_EQ(vc()->DummyPassField->text(), kMask);
+}
+
+TEST_F(MainWindowTest, PortAndAddressChecksComeInOrder)
+{
+	const QString http = QStringLiteral("Enter a number between 0 and 65535 for HTTP Port.");
+	const QString rtsp = QStringLiteral("Enter a number between 0 and 65535 for RTSP Port.");
+	const QString ipv4 = QStringLiteral("Enter the IP Address in IPv4 format.");
+	struct Case {
+		QString port;
+		bool manual;
+		QString rtspPort;
+		QString address;
+		QString message;
+	};
+	const Case cases[] = {
+		{ "65536", false, "554", "10.0.0.1", http },
+		{ "-1", false, "554", "10.0.0.1", http },
+		{ "80a", false, "554", "256.1.1.1", http },
+		{ "", false, "554", "10.0.0.1", http },
+		{ "80", true, "", "10.0.0.1", rtsp },
+		{ "80", true, "70000", "256.1.1.1", rtsp },
+		{ "80", false, "99999", "256.1.1.1", ipv4 },
+		{ "80", false, "554", "192.168.1", ipv4 },
+	};
+	clickRow(0);
+	for (const Case &c : cases) {
+		SCOPED_TRACE((c.port + "/" + c.rtspPort + "/" + c.address).toStdString());
+		alerts_.seen.clear();
+		if ((vc()->ManualSwitch->isChecked()) != c.manual)
+			QTest::mouseClick(vc()->ManualSwitch, Qt::LeftButton, {}, QPoint(4, vc()->ManualSwitch->height() / 2));
+		ASSERT_EQ(vc()->RTSPField->isEnabled(), c.manual);
+		type(vc()->IPAddressField, c.address);
+		type(vc()->HTTPField, c.port);
+		if (c.manual)
+			type(vc()->RTSPField, c.rtspPort);
+		ASSERT_TRUE(set());
+		ASSERT_EQ(alerts_.seen.size(), 1);
+		EXPECT_EQ(alerts_.seen[0].message, c.message);
+		EXPECT_EQ(alerts_.seen[0].style, 2);
+		EXPECT_EQ(slot(0)->IPAddress(), "Unregistered");
+		EXPECT_EQ(vc()->IPAddressField->text(), c.address);
+		EXPECT_TRUE(vc()->tableView->isEnabled());
+		EXPECT_TRUE(vc()->setButton->isEnabled());
+	}
+	EXPECT_FALSE(QFile::exists(folder() + "/ZULState1_set"));
+}
+
+TEST_F(MainWindowTest, EmptyAddressStoresAnEmptySlotWithoutAskingAnyCamera)
+{
+	clickRow(1);
+	type(vc()->UserField, "operator");
+	type(vc()->HTTPField, "0080");
+	ASSERT_TRUE(set());
+	EXPECT_TRUE(alerts_.seen.isEmpty());
+	EXPECT_EQ(slot(1)->IPAddress(), "Unregistered");
+	EXPECT_EQ(slot(1)->User(), "operator");
+	EXPECT_EQ(slot(1)->HTTPPort(), "80");
+	EXPECT_EQ(counter(2), "0");
+}
+
+TEST_F(MainWindowTest, ACameraHeldByAnotherSlotIsRefused)
+{
+	StandinCamera camera("tolvek");
+	ASSERT_TRUE(registerCamera(1, camera, "admin", "Tolvek:pw 1"));
+	ASSERT_TRUE(alerts_.seen.isEmpty());
+
+	// The same address, port and stream in slot 4.
+	clickRow(3);
+	fillForm("127.0.0.1", camera.portText(), "admin", "Tolvek:pw 1");
+	ASSERT_TRUE(set());
+	EXPECT_EQ(alerts_.messages(), QStringList{ "This camera is already registered." });
+	EXPECT_EQ(alerts_.seen[0].style, 2);
+	EXPECT_EQ(slot(3)->IPAddress(), "Unregistered");
+	EXPECT_FALSE(QFile::exists(folder() + "/ZULState4_set"));
+	EXPECT_EQ(vc()->IPAddressField->text(), "127.0.0.1");
+
+	// Setting slot 2 again with its own camera is no duplicate.
+	alerts_.seen.clear();
+	clickRow(1);
+	type(vc()->UserField, "admin");
+	ASSERT_TRUE(set());
+	EXPECT_TRUE(alerts_.seen.isEmpty()) << alerts_.messages().join('|').toStdString();
+	EXPECT_EQ(counter(2), "1");
+}
+
+TEST_F(MainWindowTest, KeysDoNotMoveTheSelectionWhileASetRunIsBusy)
+{
+	StandinCamera first("tolvek");
+	StandinCamera slow("tolvek", { "--delay", "all=600" });
+	ASSERT_TRUE(registerCamera(0, first, "admin", "Tolvek:pw 1"));
+
+	clickRow(2);
+	fillForm("127.0.0.1", slow.portText(), "admin", "Tolvek:pw 1");
+	QSignalSpy finished(vc(), &ViewController::registrationFinished);
+	QTest::mouseClick(vc()->setButton, Qt::LeftButton);
+	QTest::qWait(100);
+	ASSERT_TRUE(vc()->isRegistering());
+	// A key that would select the first slot, sent while the camera answers.
+	QTest::keyClick(vc(), Qt::Key_Space);
+	EXPECT_EQ(vc()->selectedRow, 2);
+	ASSERT_TRUE(finished.wait(20000));
+	EXPECT_TRUE(alerts_.seen.isEmpty()) << alerts_.messages().join('|').toStdString();
+	EXPECT_EQ(slot(2)->IPAddress(), "127.0.0.1");
+	EXPECT_EQ(slot(2)->HTTPPort(), slow.portText());
+	EXPECT_EQ(slot(0)->HTTPPort(), first.portText());
+
+	// Once the run is over the key works again.
+	QTest::keyClick(vc(), Qt::Key_Space);
+	EXPECT_EQ(vc()->selectedRow, 0);
+}
+
+TEST_F(MainWindowTest, InUseQuestionWhenTheStateFileHoldsANumber)
+{
+	writeFile(folder() + "/ZULState1", "3");
+	clickRow(0);
+	fillForm("127.0.0.1", QString::number(closedPort()), "admin", "secret");
+	alerts_.answers = { false };
+	ASSERT_TRUE(set());
+	ASSERT_EQ(alerts_.seen.size(), 1);
+	EXPECT_EQ(alerts_.seen[0].message, "This camera is in use. Do you want to stop camera and change the settings?");
+	EXPECT_EQ(alerts_.seen[0].style, 0);
+	EXPECT_EQ(alerts_.seen[0].buttons, parvolo::desktop::AlertButtons::OkCancel);
+	// Declined: the stored slot is shown again and nothing is stored.
+	EXPECT_EQ(vc()->IPAddressField->text(), "");
+	EXPECT_EQ(slot(0)->IPAddress(), "Unregistered");
+	EXPECT_FALSE(QFile::exists(folder() + "/ZULState1_set"));
+	EXPECT_TRUE(vc()->IPAddressField->isEnabled());
+}
+
+TEST_F(MainWindowTest, StatusTextsComeFromStateFilesAndInquiries)
+{
+	StandinCamera camera("tolvek");
+	auto registered = [&](int index, int64_t confirmed) {
+		CameraDataPtr record = slot(index);
+		record->setIPAddress("127.0.0.1");
+		record->setHTTPPort(camera.portText());
+		record->setCodecNo(index < 3 ? index + 1 : 1);
+		record->setUser("admin");
+		record->setPasword("Tolvek:pw 1");
+		record->setIsConfirmed(confirmed);
+	};
+	registered(0, 0);
+	registered(1, 0);
+	registered(2, 0);
+	registered(3, 0);
+	registered(4, 2);
+	writeFile(folder() + "/ZULState1", "0");
+	writeFile(folder() + "/ZULState2", "2");
+	writeFile(folder() + "/ZULState3", "1");
+	writeFile(folder() + "/ZULState4", "0\n");	// not a number: the camera is asked
+
+	QSignalSpy updated(vc(), &ViewController::slotStatusUpdated);
+	vc()->RefreshAllStatus();
+	EXPECT_EQ(cell(0, ColStatus), "On stream");
+	EXPECT_EQ(cell(1, ColStatus), "On stream");
+	EXPECT_EQ(cell(1, ColAudio), "Mute");
+	EXPECT_EQ(cell(4, ColStatus), "Unknown camera");
+	ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(2, ColStatus).isEmpty() && !cell(3, ColStatus).isEmpty(); }, 10000));
+	EXPECT_EQ(cell(2, ColStatus), "Connection refused");
+	EXPECT_EQ(cell(3, ColStatus), GetErrorMessage(CGI_ERRCODE::Connected, false));
+	// The answer's camera name, video size and audio come with it.
+	EXPECT_EQ(cell(3, ColName), "Tolvek Hall");
+	EXPECT_FALSE(cell(3, 4).isEmpty());
+	EXPECT_EQ(cell(3, ColAudio), "On");
+
+	slot(4)->setIsConfirmed(1);
+	vc()->RefreshAllStatus();
+	EXPECT_EQ(cell(4, ColStatus), "Not Confirmed");
+}
+
+TEST_F(MainWindowTest, LateStatusAnswerIsDroppedWhenTheSlotGotAnotherCamera)
+{
+	StandinCamera slow("tolvek", { "--delay", "all=500" });
+	CameraDataPtr record = slot(0);
+	record->setIPAddress("127.0.0.1");
+	record->setHTTPPort(slow.portText());
+	record->setUser("admin");
+	record->setPasword("Tolvek:pw 1");
+	record->setIsConfirmed(0);
+	vc()->RefreshAllStatus();
+	// Another camera takes the slot while the first one answers.
+	record->setIPAddress("127.0.0.2");
+	QTest::qWait(2500);
+	// The first camera's answer (its name, "Connected") never shows on the
+	// slot; only a check of the new camera may have written a status.
+	EXPECT_EQ(cell(0, ColName), "");
+	EXPECT_NE(cell(0, ColStatus), GetErrorMessage(CGI_ERRCODE::Connected, false));
+}
+
+TEST_F(MainWindowTest, DeleteFromTheContextMenuResetsTheSlotAndRaisesItsCounter)
+{
+	StandinCamera camera("tolvek");
+	ASSERT_TRUE(registerCamera(0, camera, "admin", "Tolvek:pw 1"));
+	ASSERT_EQ(counter(1), "0");
+
+	QObject::connect(vc()->tableMenu, &QMenu::aboutToShow, vc()->tableMenu, [this]() {
+		QTimer::singleShot(0, vc()->tableMenu, [this]() {
+			vc()->tableMenu->actions().first()->trigger();
+			vc()->tableMenu->close();
+		});
+	}, Qt::SingleShotConnection);
+	auto *table = vc()->tableView;
+	const QPoint at(40, table->rowViewportPosition(0) + 5);
+	QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+	QApplication::sendEvent(table->viewport(), &event);
+
+	EXPECT_EQ(alerts_.messages(), QStringList{ "Do you want to delete this camera?" });
+	EXPECT_EQ(cell(0, ColAddress), "Unregistered");
+	EXPECT_EQ(counter(1), "1");
+	EXPECT_TRUE(vc()->IPAddressField->isEnabled());
+	EXPECT_EQ(vc()->IPAddressField->text(), "");
+
+	close();
+	open();
+	EXPECT_EQ(slot(0)->IPAddress(), "Unregistered");
+}
+
+TEST_F(MainWindowTest, DiscardQuestionOnCloseAndQuitButNotOnPowerOff)
+{
+	delegate_->setRunningApplicationsSource([] { return std::vector<parvolo::desktop::RunningApplication>{}; });
+	ASSERT_TRUE(delegate_->applicationWillFinishLaunching());
+
+	clickRow(0);
+	type(vc()->IPAddressField, "10.0.0.7");
+
+	// Closing the window: the question, and "Cancel" keeps it open.
+	alerts_.answers = { false };
+	window_->close();
+	EXPECT_EQ(alerts_.messages(), QStringList{ "Do you want to discard the changes?" });
+	EXPECT_TRUE(window_->isVisible());
+
+	// A quit request: the same question; "Cancel" keeps the application.
+	alerts_.answers = { false };
+	QTimer::singleShot(0, delegate_.get(), [this] { delegate_->terminate(); });
+	QTimer::singleShot(500, [] { QCoreApplication::exit(7); });
+	EXPECT_EQ(qApp->exec(), 7);
+	EXPECT_EQ(alerts_.seen.size(), 2);
+
+	// Power-off: the application ends without asking.
+	QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+	QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+	EXPECT_EQ(qApp->exec(), 0);
+	EXPECT_TRUE(delegate_->isShutdown);
+	EXPECT_EQ(alerts_.seen.size(), 2);
+}
+
+TEST_F(MainWindowTest, SingleInstanceCheckMatchesOnlyPresentValues)
+{
+	using parvolo::desktop::RunningApplication;
+	const std::optional<QString> own = parvolo::desktop::ownExecutable();
+	struct Case {
+		const char *name;
+		RunningApplication other;
+		bool goesOn;
+		bool alert;
+	};
+	const Case cases[] = {
+		{ "own process", { ::getpid(), AppDelegate::identity(), own }, true, false },
+		{ "same identity", { 1, AppDelegate::identity(), QString("/opt/other") }, false, true },
+		{ "same executable", { 1, QString("org.other"), own }, false, false },
+		{ "nothing known", { 1, std::nullopt, std::nullopt }, true, false },
+		{ "another program", { 1, QString("org.other"), QString("/usr/bin/other") }, true, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		alerts_.seen.clear();
+		AppDelegate delegate;
+		const RunningApplication other = c.other;
+		delegate.setRunningApplicationsSource([other] { return std::vector<RunningApplication>{ other }; });
+		EXPECT_EQ(delegate.applicationWillFinishLaunching(), c.goesOn);
+		if (c.alert) {
+			ASSERT_EQ(alerts_.seen.size(), 1);
+			EXPECT_EQ(alerts_.seen[0].message, "It's already running.");
+			EXPECT_EQ(alerts_.seen[0].style, 2);
+		} else {
+			EXPECT_TRUE(alerts_.seen.isEmpty());
+		}
+	}
+}
+
+TEST_F(MainWindowTest, ControlOpensTheEditedCamerasPage)
+{
+	clickRow(0);
+	type(vc()->IPAddressField, "192.168.0.10");
+	type(vc()->HTTPField, "8080");
+	ASSERT_TRUE(vc()->controlButton->isEnabled());
+	QTest::mouseClick(vc()->controlButton, Qt::LeftButton);
+	ASSERT_EQ(urls_.size(), 1);
+	EXPECT_EQ(urls_[0].toString(), "http://192.168.0.10:8080");
+
+	type(vc()->IPAddressField, "192.168.0.256");
+	EXPECT_FALSE(vc()->controlButton->isEnabled());
+}
+
+TEST_F(MainWindowTest, LengthLimitsKeepFieldAndRecordTogether)
+{
+	clickRow(0);
+	type(vc()->IPAddressField, "192.168.100.100");
+	QTest::keyClicks(vc()->IPAddressField, "1");
+	EXPECT_EQ(vc()->IPAddressField->text(), "192.168.100.100");
+	EXPECT_EQ(document_->EditData()->IPAddress(), "192.168.100.100");
+
+	const QString user(64, QLatin1Char('u'));
+	type(vc()->UserField, user);
+	QTest::keyClicks(vc()->UserField, "x");
+	EXPECT_EQ(vc()->UserField->text(), user);
+	EXPECT_EQ(document_->EditData()->User(), user);
+
+	typePassword(QString(64, QLatin1Char('p')));
+	QTest::keyClicks(vc()->PassField, "q");
+	EXPECT_EQ(vc()->PassField->text(), QString(64, QLatin1Char('p')));
+	EXPECT_EQ(document_->EditData()->Pasword(), QString(64, QLatin1Char('p')));
+}
