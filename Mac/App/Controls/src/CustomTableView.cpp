@@ -3,8 +3,6 @@
 #include "parvolo/controls/Theme.h"
 
 #include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
@@ -71,7 +69,7 @@ void CustomTableViewHeader::paintEvent(QPaintEvent *event)
 }
 
 CustomTableView::CustomTableView(QWidget *parent)
-	: QTableView(parent)
+	: SelectionTableView(parent)
 {
 	auto *header = new CustomTableViewHeader(Qt::Horizontal, this);
 	setHorizontalHeader(header);
@@ -82,9 +80,6 @@ CustomTableView::CustomTableView(QWidget *parent)
 
 	setShowGrid(false);
 	setFrameShape(QFrame::NoFrame);
-	setSelectionBehavior(QAbstractItemView::SelectRows);
-	setSelectionMode(QAbstractItemView::SingleSelection);
-	setEditTriggers(QAbstractItemView::NoEditTriggers);
 	setWordWrap(false);
 	setAttribute(Qt::WA_MacShowFocusRect, false);
 
@@ -101,9 +96,9 @@ CustomTableView::CustomTableView(QWidget *parent)
 	setPalette(palette);
 
 	connect(header, &QHeaderView::sectionClicked, this,
-		[this](int column) { Q_EMIT tableClicked(-1, column); });
+		&CustomTableView::headerClicked);
 	connect(header, &QHeaderView::sectionDoubleClicked, this,
-		[this](int column) { Q_EMIT tableDoubleClicked(-1, column); });
+		&CustomTableView::headerDoubleClicked);
 }
 
 QRect CustomTableView::selectionRect(int row) const
@@ -128,52 +123,17 @@ void CustomTableView::paintEvent(QPaintEvent *event)
 		}
 	}
 
-	QTableView::paintEvent(event);
+	SelectionTableView::paintEvent(event);
 
 	QPainter painter(viewport());
 	DrawEdgeLine(painter, Theme::EdgeLine(), Theme::EdgeLineThickness,
 		     Theme::TableEdgeInset, viewport()->rect());
 }
 
-void CustomTableView::keyPressEvent(QKeyEvent *event)
-{
-	QTableView::keyPressEvent(event);
-	// After the arrow keys have moved the selection the windows hear of
-	// it like a click that hit no row.
-	if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
-		Q_EMIT tableClicked(-1, -1);
-}
-
-void CustomTableView::mouseReleaseEvent(QMouseEvent *event)
-{
-	QTableView::mouseReleaseEvent(event);
-	if (event->button() != Qt::LeftButton)
-		return;
-	if (_inDoubleClick) {
-		// The release that ends a double click is no new click.
-		_inDoubleClick = false;
-		return;
-	}
-	const QPoint at = event->position().toPoint();
-	const QModelIndex index = indexAt(at);
-	Q_EMIT tableClicked(index.isValid() ? index.row() : -1, columnAt(at.x()));
-}
-
-void CustomTableView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-	QTableView::mouseDoubleClickEvent(event);
-	if (event->button() != Qt::LeftButton)
-		return;
-	_inDoubleClick = true;
-	const QPoint at = event->position().toPoint();
-	const QModelIndex index = indexAt(at);
-	Q_EMIT tableDoubleClicked(index.isValid() ? index.row() : -1, columnAt(at.x()));
-}
-
 void CustomTableView::wheelEvent(QWheelEvent *event)
 {
 	if (_wheelEnabled) {
-		QTableView::wheelEvent(event);
+		SelectionTableView::wheelEvent(event);
 		return;
 	}
 	event->accept();

@@ -267,52 +267,34 @@ TEST_F(TableFixture, SelectedRowIsABlueBoxInsetFromTheSides)
 	EXPECT_TRUE(near(header.pixelColor(2, header.height() - 1), 42, 42, 42));
 }
 
-TEST_F(TableFixture, ClicksReportTheRowAndColumnThatWereHit)
+TEST_F(TableFixture, HeaderClicksAreToldApartFromRowClicks)
 {
-	QSignalSpy clicks(table, &CustomTableView::tableClicked);
-	QSignalSpy doubles(table, &CustomTableView::tableDoubleClicked);
+	QSignalSpy actions(table, &CustomTableView::action);
+	QSignalSpy headers(table, &CustomTableView::headerClicked);
 
 	QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(2, 1));
-	ASSERT_EQ(clicks.count(), 1);
-	EXPECT_EQ(clicks.takeFirst(), (QList<QVariant>{ 2, 1 }));
-	EXPECT_EQ(table->currentIndex().row(), 2);
+	EXPECT_EQ(actions.count(), 1);
+	EXPECT_EQ(table->clickedRow(), 2);
+	EXPECT_EQ(table->selectedRow(), 2);
 
 	auto *header = table->horizontalHeader();
-	const QPoint firstHeader(header->sectionViewportPosition(0) + 20, header->height() / 2);
-	QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, firstHeader);
-	ASSERT_EQ(clicks.count(), 1);
-	EXPECT_EQ(clicks.takeFirst(), (QList<QVariant>{ -1, 0 }));
+	for (int column : { 0, 1 }) {
+		const QPoint at(header->sectionViewportPosition(column) + 20, header->height() / 2);
+		QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+		ASSERT_EQ(headers.count(), 1);
+		EXPECT_EQ(headers.takeFirst(), QList<QVariant>{ column });
+	}
+	// A header click neither sorts on its own nor moves the selection.
+	EXPECT_EQ(actions.count(), 1);
+	EXPECT_EQ(table->selectedRow(), 2);
+	EXPECT_EQ(model.item(0, 0)->text(), QStringLiteral("cam-0"));
 
-	QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell(4, 0));
-	ASSERT_EQ(doubles.count(), 1);
-	EXPECT_EQ(doubles.takeFirst(), (QList<QVariant>{ 4, 0 }));
-	// Only the press and release before the double click count as a click.
-	EXPECT_LE(clicks.count(), 1);
-}
-
-TEST_F(TableFixture, ArrowKeysReportAClickOnceTheSelectionHasMoved)
-{
+	// The arrow keys move the selection, then send the action.
 	table->setFocus();
-	table->selectRow(0);
-	int rowAtSignal = -2;
-	int heard = 0;
-	QObject::connect(table, &CustomTableView::tableClicked, table, [&](int row, int column) {
-		EXPECT_EQ(row, -1);
-		EXPECT_EQ(column, -1);
-		rowAtSignal = table->selectionModel()->selectedRows().value(0).row();
-		++heard;
-	});
-
 	QTest::keyClick(table, Qt::Key_Down);
-	EXPECT_EQ(heard, 1);
-	EXPECT_EQ(rowAtSignal, 1);
-
-	QTest::keyClick(table, Qt::Key_Up);
-	EXPECT_EQ(heard, 2);
-	EXPECT_EQ(rowAtSignal, 0);
-
-	QTest::keyClick(table, Qt::Key_Right);
-	EXPECT_EQ(heard, 2);
+	EXPECT_EQ(actions.count(), 2);
+	EXPECT_EQ(table->selectedRow(), 3);
+	EXPECT_EQ(table->clickedRow(), -1);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
-#include <QTableView>
+#include <parvolo/desktop/SelectionTableView.h>
 
 // The table header of the dark look: every section drawn on grey 42 with
 // its title in grey 173 (system font, 14 px, 8 px indent, left aligned);
@@ -22,15 +22,12 @@ protected:
 // outline at alpha 1.0, inset 5 px left and right) behind the cells, and a
 // grey 179 line along the bottom of the visible area.
 //
-// Clicks are reported the way the windows need them, with the row and
-// column that were hit (-1 for none):
-//   tableClicked(row, column)        a single click on a row or in the
-//                                    empty area (row -1), a click on a
-//                                    column header (row -1, that column),
-//                                    and after the up or down arrow key has
-//                                    moved the selection (row -1, column -1)
-//   tableDoubleClicked(row, column)  a double click, same coordinates
-class CustomTableView : public QTableView {
+// Clicks, double clicks, arrow keys and the selection rules are those of
+// SelectionTableView (action(), doubleAction(), clickedRow(),
+// clickedColumn(), the selection delegate). A click on a column header
+// sends headerClicked(column): for the kit the application was made for
+// that is the table's click action with no clicked row.
+class CustomTableView : public parvolo::desktop::SelectionTableView {
 	Q_OBJECT
 public:
 	explicit CustomTableView(QWidget *parent = nullptr);
@@ -45,17 +42,13 @@ public:
 	QRect selectionRect(int row) const;
 
 Q_SIGNALS:
-	void tableClicked(int row, int column);
-	void tableDoubleClicked(int row, int column);
+	void headerClicked(int column);
+	void headerDoubleClicked(int column);
 
 protected:
 	void paintEvent(QPaintEvent *event) override;
-	void keyPressEvent(QKeyEvent *event) override;
-	void mouseReleaseEvent(QMouseEvent *event) override;
-	void mouseDoubleClickEvent(QMouseEvent *event) override;
 	void wheelEvent(QWheelEvent *event) override;
 
 private:
 	bool _wheelEnabled = true;
-	bool _inDoubleClick = false;
 };
