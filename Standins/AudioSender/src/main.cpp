@@ -254,6 +254,9 @@ int main(int argc, char **argv)
 	const auto deadline = steady_clock::now() + milliseconds(options.lingerMs);
 	while (!stop && !peer->ended() && steady_clock::now() < deadline)
 		std::this_thread::sleep_for(milliseconds(10));
+	// After STOP the receiver ends the connection.
+	if (stop)
+		peer->waitForEnd(milliseconds(options.lingerMs));
 	report.acks = peer->ackCount();
 	report.stopReceived = stop;
 	report.ended = peer->ended();

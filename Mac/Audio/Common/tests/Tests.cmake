@@ -6,3 +6,28 @@ kel_add_gtest(audio_provider_tests
   LABELS tsan
   RESOURCE_LOCK port18401
   TIMEOUT 120)
+
+# The real bundle loaded by the stand-in audio server's host library, fed by
+# the stand-in sender as a separate process.
+kel_add_gtest(audio_driver_tests
+  SOURCES
+    tests/DriverTestSupport.cpp
+    tests/DriverEntryTest.cpp
+    tests/PropertyTableTest.cpp
+    tests/SettingsTest.cpp
+    tests/IOCycleTest.cpp
+    tests/AudioPathTest.cpp
+  LIBS kel_audio_server kel_audio_pattern kel_platform_common ${CMAKE_DL_LIBS}
+  LABELS tsan
+  RESOURCE_LOCK port18401
+  ENVIRONMENT "LSAN_OPTIONS=use_tls=0"
+  TIMEOUT 300)
+if(TARGET audio_driver_tests)
+  # The stepped clock must be visible to the bundle; the bundle, the server
+  # program and the sender are built with the tests.
+  set_target_properties(audio_driver_tests PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(audio_driver_tests KEL.audio kel-audio-server kel-audio-sender)
+  target_compile_definitions(audio_driver_tests PRIVATE
+    KEL_AUDIO_PLUGIN_PATH="${KEL_AUDIO_PLUGIN_PATH}"
+    KEL_STANDIN_DIR="${KEL_STANDIN_DIR}")
+endif()

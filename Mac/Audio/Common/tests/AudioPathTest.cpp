@@ -1,0 +1,180 @@
+// Audio from the stand-in sender (a real process) through the plug-in's TCP
+// receiver and ring buffer to the 'read' operation of the I/O cycle, with
+// well-behaved and misbehaving senders; and the kel-audio-server program.
+
+#include "DriverTestSupport.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+using namespace audiotest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint64_t kBlockFrames = 480;
+
+std::vector<std::string> senderArguments(uint64_t blocks, uint64_t firstFrame = 1)
+{
+	return { "--blocks", std::to_string(blocks), "--first-frame", std::to_string(firstFrame),
+		 "--block-frames", std::to_string(kBlockFrames) };
+}
+
+// Only the frames of the counting pattern between first and last.
+std::vector<uint64_t> framesBetween(const std::vector<uint64_t> &numbers, uint64_t first, uint64_t last)
+{
+	std::vector<uint64_t> kept;
+	for (uint64_t number : numbers)
+		if (number >= first && number <= last)
+			kept.push_back(number);
+	return kept;
+}
+
+// A well-behaved sender right after: its frames come out whole and in order.
+void expectNewSenderIsServed(const std::string &name, uint64_t firstFrame)
+{
+	Sender sender(testFile(name), senderArguments(20, firstFrame));
+	ASSERT_TRUE(sender.started());
+	std::vector<uint8_t> sound;
+	runCycles(900ms, sound);
+	const uint64_t last = firstFrame + 20 * kBlockFrames - 1;
+	EXPECT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), firstFrame, last), firstFrame, last));
+	EXPECT_TRUE(sender.wait(10s));
+	EXPECT_EQ(sender.report()["acks"], "20");
+}
+
+TEST(AudioPath, SentAudioComesOutInOrderWithoutGaps)
+{
+	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+	Sender sender(testFile("sender.report"), senderArguments(50));
+	ASSERT_TRUE(sender.started());
+
+	std::vector<uint8_t> sound;
+	runCycles(1500ms, sound);
+	const std::vector<uint64_t> numbers = frameNumbers(sound);
+	// Silence until the sender connected, then every frame from the first.
+	EXPECT_EQ(numbers.front(), 0u);
+	EXPECT_EQ(numbers.back(), 0u);
+	EXPECT_TRUE(inOrderWithoutGaps(numbers, 1, 50 * kBlockFrames));
+
+	// Stopping I/O tells the sender and ends its connection.
+	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+	ASSERT_EQ(sender.wait(10s), 0);
+	auto report = sender.report();
+	EXPECT_EQ(report["blocks_sent"], "50");
+	EXPECT_EQ(report["acks"], "50");
+	EXPECT_EQ(report["stop_received"], "1");
+	EXPECT_EQ(report["ended"], "1");
+}
+
+TEST(AudioPath, IORestartedAtOnceStillReceivesAudio)
+{
+	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+	expectNewSenderIsServed("restart.report", 1);
+	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+}
+
+// Misbehaving senders never crash or freeze the host, and the next sender
+// is served right after.
+TEST(AudioPath, MisbehavingSendersDoNotHurtTheHost)
+{
+	struct Case {
+		const char *mode;
+		uint64_t framesInOrder; // frames 1..n that must come out in order
+	};
+	const Case cases[] = {
+		{ "short-body", 40 * kBlockFrames },
+		{ "invalid-marker", 20 * kBlockFrames },
+		{ "cut-body", 20 * kBlockFrames },
+		{ "no-ack-read", 0 },
+	};
+	uint64_t nextFirst = 1000001;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.mode);
+		ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+		Sender bad(testFile(std::string(c.mode) + ".report"), senderArguments(c.framesInOrder ? 40 : 20000),
+			   c.mode);
+		ASSERT_TRUE(bad.started());
+		std::vector<uint8_t> sound;
+		runCycles(1200ms, sound);
+		if (c.framesInOrder > 0) {
+			EXPECT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), 1, 40 * kBlockFrames), 1,
+						       c.framesInOrder));
+			EXPECT_EQ(bad.wait(10s), 0);
+			expectNewSenderIsServed(std::string(c.mode) + ".next.report", nextFirst);
+			nextFirst += 100000;
+			ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+		} else {
+			// Stopping while a sender floods without reading does not hang.
+			ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+			EXPECT_EQ(bad.wait(15s), 0);
+		}
+	}
+	// And I/O goes on as before.
+	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+	expectNewSenderIsServed("after-flood.report", nextFirst);
+	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+}
+
+TEST(AudioPath, SecondSenderIsServedAfterTheFirst)
+{
+	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+	Sender sender(testFile("second.report"), senderArguments(20), "second-sender");
+	ASSERT_TRUE(sender.started());
+	std::vector<uint8_t> sound;
+	runCycles(1500ms, sound);
+	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+	EXPECT_TRUE(sender.wait(10s));
+
+	const uint64_t firstEnd = 20 * kBlockFrames;
+	const std::vector<uint64_t> numbers = frameNumbers(sound);
+	EXPECT_TRUE(inOrderWithoutGaps(framesBetween(numbers, 1, firstEnd), 1, firstEnd));
+	// The second connection's frames follow, never before the first's end.
+	const std::vector<uint64_t> heard = framesBetween(numbers, 1, 2 * firstEnd);
+	ASSERT_GT(heard.size(), firstEnd);
+	EXPECT_EQ(heard[firstEnd - 1], firstEnd);
+	for (size_t i = firstEnd; i < heard.size(); i++)
+		EXPECT_GT(heard[i], heard[i - 1]);
+}
+
+uint32_t le32(const std::vector<uint8_t> &bytes, size_t at)
+{
+	uint32_t value;
+	std::memcpy(&value, bytes.data() + at, 4);
+	return value;
+}
+
+// The stand-in audio server program: loads the bundle, runs I/O in real
+// time and writes what it read to a WAV file.
+TEST(AudioServerProgram, WritesTheReceivedAudioToAWavFile)
+{
+	const std::string wav = testFile("server.wav");
+	std::remove(wav.c_str());
+	auto server = kel::platform::ChildProcess::launch(
+		standin("kel-audio-server"),
+		{ "--plugin", KEL_AUDIO_PLUGIN_PATH, "--cycles", "150", "--frames", "512", "--wav", wav });
+	ASSERT_TRUE(server);
+	Sender sender(testFile("program.report"), senderArguments(50));
+	ASSERT_TRUE(sender.started());
+	ASSERT_EQ(server->waitFor(30s), 0);
+	EXPECT_EQ(sender.wait(10s), 0);
+	EXPECT_EQ(sender.report()["stop_received"], "1");
+
+	std::ifstream file(wav, std::ios::binary);
+	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+	ASSERT_EQ(bytes.size(), 44u + 150 * 512 * 4);
+	EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+	EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+	EXPECT_EQ(le32(bytes, 24), 48000u);
+	EXPECT_EQ(le32(bytes, 28), 48000u * 4);
+	EXPECT_EQ(bytes[22], 2);  // channels
+	EXPECT_EQ(bytes[34], 16); // bits
+	EXPECT_EQ(le32(bytes, 40), 150u * 512 * 4);
+	const std::vector<uint8_t> samples(bytes.begin() + 44, bytes.end());
+	EXPECT_TRUE(inOrderWithoutGaps(frameNumbers(samples), 1, 50 * kBlockFrames));
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "DriverTestSupport.h"
+
+#include <kel/platform/Paths.h>
+#include <kel/standins/AudioPattern.h>
+
+#include <fstream>
+#include <thread>
+
+namespace audiotest {
+
+std::map<std::string, std::string> Sender::report() const
+{
+	std::map<std::string, std::string> values;
+	std::ifstream file(report_);
+	std::string line;
+	while (std::getline(file, line)) {
+		const auto equals = line.find('=');
+		if (equals != std::string::npos)
+			values[line.substr(0, equals)] = line.substr(equals + 1);
+	}
+	return values;
+}
+
+std::vector<uint64_t> frameNumbers(const std::vector<uint8_t> &sound)
+{
+	std::vector<uint64_t> numbers;
+	for (const auto &number : kel::standins::audiopattern::frames(sound.data(), sound.size()))
+		numbers.push_back(number.value_or(UINT64_MAX));
+	return numbers;
+}
+
+void runCycles(std::chrono::milliseconds duration, std::vector<uint8_t> &sound, UInt32 frames)
+{
+	const auto period = std::chrono::duration<double>(double(frames) / 48000.0);
+	const auto end = std::chrono::steady_clock::now() + duration;
+	auto next = std::chrono::steady_clock::now();
+	std::vector<uint8_t> input;
+	while (next < end) {
+		next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+		std::this_thread::sleep_until(next);
+		const OSStatus status = host().runCycle(frames, 4, input);
+		ASSERT_EQ(status, kAudioHardwareNoError);
+		sound.insert(sound.end(), input.begin(), input.end());
+	}
+}
+
+::testing::AssertionResult inOrderWithoutGaps(const std::vector<uint64_t> &numbers, uint64_t first, uint64_t last)
+{
+	uint64_t expected = first;
+	for (size_t i = 0; i < numbers.size(); i++) {
+		const uint64_t number = numbers[i];
+		if (number == 0)
+			continue; // silence where nothing had arrived
+		if (number != expected)
+			return ::testing::AssertionFailure()
+			       << "frame " << i << " holds " << number << ", expected " << expected;
+		expected++;
+	}
+	if (expected != last + 1)
+		return ::testing::AssertionFailure() << "sound ended after frame " << expected - 1 << ", expected "
+						     << last;
+	return ::testing::AssertionSuccess();
+}
+
+std::string testFile(const std::string &name)
+{
+	return kel::platform::tempPath(name);
+}
+
+} // namespace audiotest

@@ -1,0 +1,93 @@
+#pragma once
+
+// The real plug-in bundle, loaded once per test program by the stand-in
+// audio server's host library, and the stand-in sender as a real process.
+
+#include <AudioServer/PlugInHost.h>
+
+#include <kel/platform/ProcessLauncher.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace audiotest {
+
+using kel::audioserver::address;
+using kel::audioserver::PlugInHost;
+
+inline constexpr AudioObjectID kPlugIn = 1;
+inline constexpr AudioObjectID kBox = 2;
+inline constexpr AudioObjectID kDevice = 3;
+inline constexpr AudioObjectID kInputStream = 4;
+inline constexpr AudioObjectID kOutputStream = 8;
+
+// Loaded once and kept for the life of the program, as the audio server
+// keeps its drivers: the driver holds on to the host.
+inline PlugInHost &host()
+{
+	static PlugInHost *shared = [] {
+		std::string error;
+		PlugInHost *loaded = PlugInHost::load(KEL_AUDIO_PLUGIN_PATH, &error).release();
+		if (!loaded) {
+			ADD_FAILURE() << "cannot load " << KEL_AUDIO_PLUGIN_PATH << ": " << error;
+			std::abort();
+		}
+		return loaded;
+	}();
+	return *shared;
+}
+
+inline std::string standin(const char *name)
+{
+	return std::string(KEL_STANDIN_DIR) + "/" + name;
+}
+
+// The stand-in audio sender as a child process; mode empty for a
+// well-behaved sender.
+class Sender
+{
+public:
+	Sender(const std::string &reportPath, std::vector<std::string> arguments, const std::string &mode = {})
+		: report_(reportPath)
+	{
+		std::remove(report_.c_str());
+		arguments.push_back("--report");
+		arguments.push_back(report_);
+		if (!mode.empty())
+			setenv("KEL_AUDIO_SENDER_MODE", mode.c_str(), 1);
+		process_ = kel::platform::ChildProcess::launch(standin("kel-audio-sender"), arguments);
+		unsetenv("KEL_AUDIO_SENDER_MODE");
+	}
+
+	bool started() const { return process_.has_value(); }
+	std::optional<int> wait(std::chrono::milliseconds timeout) { return process_->waitFor(timeout); }
+
+	// The report lines "key=value" the sender wrote when it ended.
+	std::map<std::string, std::string> report() const;
+
+private:
+	std::string report_;
+	std::optional<kel::platform::ChildProcess> process_;
+};
+
+// Frames of the counting pattern found in sound; 0 for silence.
+std::vector<uint64_t> frameNumbers(const std::vector<uint8_t> &sound);
+
+// Runs I/O cycles of frames frames in real time for duration, appending
+// what 'read' delivered to sound.
+void runCycles(std::chrono::milliseconds duration, std::vector<uint8_t> &sound, UInt32 frames = 512);
+
+// Checks that the sound frames n..m appear in order without a gap, with
+// only silence around them; gives the first and last frame number.
+::testing::AssertionResult inOrderWithoutGaps(const std::vector<uint64_t> &numbers, uint64_t first,
+					      uint64_t last);
+
+std::string testFile(const std::string &name);
+
+} // namespace audiotest
