@@ -192,12 +192,14 @@ TEST_F(SearchWindow, DoubleClickAndKeysChooseRows)
 
 	// Keys that reach the window select the first row and leave the
 	// buttons alone; Return, Tab, Delete and left/right do nothing.
+	// They are typed into the table, which passes on what it does not use.
 	for (Qt::Key key : { Qt::Key_Return, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Left,
 			     Qt::Key_Right }) {
-		QTest::keyClick(window.get(), key);
+		QTest::keyClick(window->tableView(), key);
 		EXPECT_EQ(window->tableView()->selectedRow(), -1) << key;
+		EXPECT_TRUE(window->isVisible()) << key;
 	}
-	QTest::keyClick(window.get(), Qt::Key_Space);
+	QTest::keyClick(window->tableView(), Qt::Key_Space);
 	EXPECT_EQ(window->tableView()->selectedRow(), 0);
 	EXPECT_FALSE(choiceButtonsEnabled());
 
@@ -210,7 +212,7 @@ TEST_F(SearchWindow, DoubleClickAndKeysChooseRows)
 TEST_F(SearchWindow, ControlOpensOnlyPlainAddressesWithAPortInRange)
 {
 	answerWith({ camera("a-cam", "192.168.0.10", "00:00:00:00:02:01"),
-		     camera("b-evil", "attacker.example/login?", "00:00:00:00:02:02"),
+		     camera("b-evil", "attacker.example", "00:00:00:00:02:02"),
 		     camera("c-evil", "192.168.0.10@attacker.example", "00:00:00:00:02:03") });
 	open(70000);
 	ASSERT_EQ(names(), (QStringList{ "a-cam", "b-evil", "c-evil" }));
@@ -246,12 +248,12 @@ TEST(CameraPage, OnlyDottedIPv4AddressesMakeAPage)
 		bool valid;
 	};
 	const Case cases[] = {
-		{ "192.168.0.10", true },   { "0.0.0.0", true },	 { "255.255.255.255", true },
-		{ "256.1.1.1", false },	    { "01.2.3.4", false },	 { "1.2.3", false },
-		{ "1.2.3.4.5", false },	    { "127.1", false },		 { "1.2.3.4:81", false },
-		{ " 1.2.3.4", false },	    { "1.2.3.4/x", false },	 { "a.b.c.d", false },
-		{ "", false },		    { "0x7f.0.0.1", false },	 { "1..3.4", false },
-		{ "١.٢.٣.٤", false },
+		{ "192.168.0.10", true }, { "0.0.0.0", true }, { "255.255.255.255", true },
+		{ "256.1.1.1", false }, { "01.2.3.4", false }, { "1.2.3", false },
+		{ "1.2.3.4.5", false }, { "127.1", false }, { "1.2.3.4:81", false },
+		{ " 1.2.3.4", false }, { "1.2.3.4/x", false }, { "camera.example", false },
+		{ "a.b.c.d", false }, { "", false }, { "0x7f.0.0.1", false },
+		{ "1..3.4", false }, { "١.٢.٣.٤", false },
 	};
 	for (const Case &c : cases) {
 		const QString address = QString::fromUtf8(c.address);
