@@ -79,6 +79,17 @@ KeychainStatus statusOf(const GError *error)
 	return KeychainFailure;
 }
 
+// The status of a failed call. When the service could not be reached, the
+// connection to it is dropped, so that a secret service that comes back
+// (a restarted keyring daemon) is found afresh by the next call.
+KeychainStatus failureOf(const GError *error)
+{
+	KeychainStatus status = statusOf(error);
+	if (status == KeychainNotAvailable)
+		secret_service_disconnect();
+	return status;
+}
+
 // The items that hold the key, in the order the service lists them.
 class ItemList
 {
@@ -99,7 +110,7 @@ public:
 						   SecretSearchFlags(flags), nullptr, &raw);
 		Error error(raw);
 		if (error)
-			return statusOf(error.get());
+			return failureOf(error.get());
 		return list_ ? KeychainSuccess : KeychainItemNotFound;
 	}
 
@@ -133,7 +144,7 @@ KeychainStatus addItem(const std::string &account, const SecretBytes &data)
 	secret_service_store_sync(nullptr, keySchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
 				  kKeyLabel, value.get(), nullptr, &raw);
 	Error error(raw);
-	return statusOf(error.get());
+	return failureOf(error.get());
 }
 
 KeychainStatus updateItem(const std::string &account, const SecretBytes &data)
@@ -150,7 +161,7 @@ KeychainStatus updateItem(const std::string &account, const SecretBytes &data)
 	Value value = valueOf(data);
 	secret_item_set_secret_sync(items.first(), value.get(), nullptr, &raw);
 	Error error(raw);
-	return statusOf(error.get());
+	return failureOf(error.get());
 }
 
 void logStatus(const char *prefix, int status)
@@ -210,7 +221,7 @@ void KeychainDelete(const std::string &account)
 	secret_item_delete_sync(items.first(), nullptr, &raw);
 	Error error(raw);
 	if (error)
-		logStatus("[SecKeychainItemDelete] error: ", statusOf(error.get()));
+		logStatus("[SecKeychainItemDelete] error: ", failureOf(error.get()));
 	else
 		systemLog(SystemLogLevel::Default, "[SecKeychainItemDelete] Success");
 }

@@ -2,18 +2,12 @@
 // keyring daemon, enciphers, ends the daemon and checks that enciphering then
 // fails without writing anything. Exits 0 when everything held.
 #include "CipherTestSupport.h"
+#include "KeyringDaemon.h"
 #include "SettingsCipher/SettingsCipher.h"
 
-#include "kel/platform/ProcessLauncher.h"
-
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <vector>
-
-using namespace std::chrono_literals;
-using kel::platform::ChildProcess;
 
 namespace {
 
@@ -37,21 +31,9 @@ int main(int argc, char **argv)
 	}
 	SystemLogCapture log;
 
-	auto daemon = ChildProcess::launch("/bin/sh",
-		{ "-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets < \"$0\" > /dev/null",
-		  argv[1] });
-	if (!daemon) {
-		std::fprintf(stderr, "probe: cannot start the keyring daemon\n");
+	KeyringDaemon daemon(argv[1]);
+	if (!daemon.running())
 		return 1;
-	}
-	auto wait = ChildProcess::launch("/usr/bin/gdbus",
-		{ "wait", "--session", "--timeout", "10", "org.freedesktop.secrets" });
-	if (!wait || wait->waitFor(20s) != 0) {
-		std::fprintf(stderr, "probe: the secret service did not appear\n");
-		daemon->signal(SIGKILL);
-		daemon->waitFor(5s);
-		return 1;
-	}
 
 	const std::vector<uint8_t> plain(50, 0x5A);
 	size_t length = 0;
@@ -62,8 +44,7 @@ int main(int argc, char **argv)
 	check(CipherEncrypt(plain.data(), plain.size(), enciphered.data(), &capacity) == CIPHER_SUCCESS,
 	      "the buffer call fails with the daemon running");
 
-	daemon->signal(SIGTERM);
-	check(daemon->waitFor(10s).has_value(), "the keyring daemon does not end");
+	check(daemon.stop(), "the keyring daemon does not end");
 	log.clear();
 
 	size_t asked = 12345;

@@ -146,11 +146,10 @@ QString Document::keepAside(const QString &path)
 	return {};
 }
 
-std::optional<CameraContainer> Document::readCameraFile(bool keepUnreadableAside)
+std::optional<CameraContainer> Document::readCameraFile()
 {
-	const QString &path = *_mydatapath;
 	try {
-		const QByteArray plain = Encryptor_Decrypt(readWholeFile(path));
+		const QByteArray plain = Encryptor_Decrypt(readWholeFile(*_mydatapath));
 		std::optional<CameraContainer> container = CameraContainer::decode(plain);
 		if (!container)
 			throw ReadFailure { kNotDecodable };
@@ -160,45 +159,49 @@ std::optional<CameraContainer> Document::readCameraFile(bool keepUnreadableAside
 	} catch (const EncryptorError &error) {
 		LogDanger(error.description());
 	}
-
-	if (keepUnreadableAside && QFileInfo::exists(path)) {
-		// Never write over cameras that could not be read this time.
-		const QString aside = keepAside(path);
-		if (aside.isEmpty()) {
-			LogDanger(QStringLiteral("The unreadable camera file \u201C%1\u201D could not be kept aside; "
-						 "it is left as it is.").arg(path));
-			return std::nullopt;
-		}
-		LogDanger(QStringLiteral("The unreadable camera file was kept as \u201C%1\u201D.").arg(aside));
-	}
-	return freshContainer();
+	return std::nullopt;
 }
 
 void Document::saveData(int64_t index, const CameraData &camera)
 {
 	if (!_mydatapath)
 		return;
+	const QString &path = *_mydatapath;
 
-	std::optional<CameraContainer> container = readCameraFile(true);
+	std::optional<CameraContainer> container = readCameraFile();
+	const bool unreadable = !container && QFileInfo::exists(path);
 	if (!container)
-		return;
+		container = freshContainer();
 	if (index < 0 || index >= container->ITEMS.size()) {
 		LogDanger(QStringLiteral("The camera file has no slot %1.").arg(index + 1));
 		return;
 	}
 	container->ITEMS[index] = camera.data();
 
+	QByteArray enciphered;
 	try {
-		const QByteArray enciphered = Encryptor_Encrypt(container->encode());
-		// Written whole under another name, then moved over the old file.
-		QSaveFile file(*_mydatapath);
-		if (!file.open(QIODevice::WriteOnly) || file.write(enciphered) != enciphered.size() ||
-		    !file.commit())
-			LogDanger(QStringLiteral("The file \u201C%1\u201D couldn't be saved: %2")
-					  .arg(kFileName, file.errorString()));
+		enciphered = Encryptor_Encrypt(container->encode());
 	} catch (const EncryptorError &error) {
+		// The old file stays where it is, readable again once the key is.
 		LogDanger(error.description());
+		return;
 	}
+
+	// Never write over cameras that could not be read this time.
+	if (unreadable) {
+		const QString aside = keepAside(path);
+		if (aside.isEmpty()) {
+			LogDanger(QStringLiteral("The unreadable camera file \u201C%1\u201D could not be kept aside; "
+						 "it is left as it is.").arg(path));
+			return;
+		}
+		LogDanger(QStringLiteral("The unreadable camera file was kept as \u201C%1\u201D.").arg(aside));
+	}
+
+	// Written whole under another name, then moved over the old file.
+	QSaveFile file(path);
+	if (!file.open(QIODevice::WriteOnly) || file.write(enciphered) != enciphered.size() || !file.commit())
+		LogDanger(QStringLiteral("The file \u201C%1\u201D couldn't be saved: %2").arg(kFileName, file.errorString()));
 }
 
 void Document::removeFile()

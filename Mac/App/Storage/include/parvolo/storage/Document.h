@@ -60,7 +60,8 @@ public:
 	// Stores one slot (zero-based index) into the camera file: the other
 	// slots come from the file as it is. A file that exists but cannot be
 	// read, deciphered or decoded is kept aside under a new name before a
-	// new file of default slots plus this one is written. Failures are
+	// new file of default slots plus this one is written; when the new
+	// file cannot be enciphered, the old one is left in place. Failures are
 	// logged at Danger.
 	void saveData(int64_t index, const CameraData &camera);
 
@@ -84,7 +85,7 @@ Q_SIGNALS:
 	void EditDataChanged();
 
 private:
-	std::optional<CameraContainer> readCameraFile(bool keepUnreadableAside);
+	std::optional<CameraContainer> readCameraFile();
 	QString keepAside(const QString &path);
 
 	QList<CameraDataPtr> _Data_1;
