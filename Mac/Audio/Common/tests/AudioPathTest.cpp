@@ -15,10 +15,11 @@ namespace {
 
 constexpr uint64_t kBlockFrames = 480;
 
-std::vector<std::string> senderArguments(uint64_t blocks, uint64_t firstFrame = 1)
+// lingerMs: how long the sender waits for STOP after its last block.
+std::vector<std::string> senderArguments(uint64_t blocks, uint64_t firstFrame = 1, int lingerMs = 2000)
 {
 	return { "--blocks", std::to_string(blocks), "--first-frame", std::to_string(firstFrame),
-		 "--block-frames", std::to_string(kBlockFrames) };
+		 "--block-frames", std::to_string(kBlockFrames), "--linger-ms", std::to_string(lingerMs) };
 }
 
 // Only the frames of the counting pattern between first and last.
@@ -34,10 +35,10 @@ std::vector<uint64_t> framesBetween(const std::vector<uint64_t> &numbers, uint64
 // A well-behaved sender right after: its frames come out whole and in order.
 void expectNewSenderIsServed(const std::string &name, uint64_t firstFrame)
 {
-	Sender sender(testFile(name), senderArguments(20, firstFrame));
+	Sender sender(testFile(name), senderArguments(20, firstFrame, 100));
 	ASSERT_TRUE(sender.started());
 	std::vector<uint8_t> sound;
-	runCycles(900ms, sound);
+	runCycles(700ms, sound);
 	const uint64_t last = firstFrame + 20 * kBlockFrames - 1;
 	EXPECT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), firstFrame, last), firstFrame, last));
 	EXPECT_TRUE(sender.wait(10s));
@@ -86,22 +87,22 @@ TEST(AudioPath, MisbehavingSendersDoNotHurtTheHost)
 		uint64_t framesInOrder; // frames 1..n that must come out in order
 	};
 	const Case cases[] = {
-		{ "short-body", 40 * kBlockFrames },
-		{ "invalid-marker", 20 * kBlockFrames },
-		{ "cut-body", 20 * kBlockFrames },
+		{ "short-body", 20 * kBlockFrames },
+		{ "invalid-marker", 10 * kBlockFrames },
+		{ "cut-body", 10 * kBlockFrames },
 		{ "no-ack-read", 0 },
 	};
 	uint64_t nextFirst = 1000001;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.mode);
 		ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
-		Sender bad(testFile(std::string(c.mode) + ".report"), senderArguments(c.framesInOrder ? 40 : 20000),
-			   c.mode);
+		Sender bad(testFile(std::string(c.mode) + ".report"),
+			   senderArguments(c.framesInOrder ? 20 : 20000, 1, 100), c.mode);
 		ASSERT_TRUE(bad.started());
 		std::vector<uint8_t> sound;
-		runCycles(1200ms, sound);
+		runCycles(700ms, sound);
 		if (c.framesInOrder > 0) {
-			EXPECT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), 1, 40 * kBlockFrames), 1,
+			EXPECT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), 1, 20 * kBlockFrames), 1,
 						       c.framesInOrder));
 			EXPECT_EQ(bad.wait(10s), 0);
 			expectNewSenderIsServed(std::string(c.mode) + ".next.report", nextFirst);

@@ -17,10 +17,10 @@ kel_add_gtest(audio_driver_tests
     tests/SettingsTest.cpp
     tests/IOCycleTest.cpp
     tests/AudioPathTest.cpp
+    $<TARGET_OBJECTS:kel_audio_server_sanitizer_options>
   LIBS kel_audio_server kel_audio_pattern kel_platform_common ${CMAKE_DL_LIBS}
   LABELS tsan
   RESOURCE_LOCK port18401
-  ENVIRONMENT "LSAN_OPTIONS=use_tls=0"
   TIMEOUT 300)
 if(TARGET audio_driver_tests)
   # The stepped clock must be visible to the bundle; the bundle, the server
