@@ -211,8 +211,9 @@ int stream(const std::string &path, int index)
 
 		std::vector<uint8_t> pixels(size_t(std::max(0L, imageBytes)));
 		auto next = Clock::now();
+		bool sending = true;
 		for (int64_t frame = 0; !stopped && !peer->ended(); ++frame) {
-			if (count < 0 || frame < count) {
+			if (sending && (count < 0 || frame < count)) {
 				auto full = kel::webcam::makeFrame(width, height, frame);
 				std::memcpy(pixels.data(), full.data(), std::min(full.size(), pixels.size()));
 				communicator.SendImage({ width, height, frame }, pixels);
@@ -220,6 +221,7 @@ int stream(const std::string &path, int index)
 				if (mode == "invalid-marker" && frame == 0) {
 					peer->sendRaw(header(9, 0));
 					++report.sent;
+					sending = false;
 				}
 			}
 			next += interval;

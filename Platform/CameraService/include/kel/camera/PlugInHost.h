@@ -137,7 +137,7 @@ private:
 	mutable std::condition_variable changed_;
 	std::vector<DeliveredFrame> frames_;
 	uint64_t alteredCalls_ = 0;
-	bool pending_ = false;
+	bool pending_ = true; // drain what is already queued
 	bool stopping_ = false;
 	std::thread thread_;
 };

@@ -1,0 +1,202 @@
+// The frame receiver against a streaming program that misbehaves, and the
+// socket folder: retries, prompt stops, cut and odd messages.
+
+#include "VideoTestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace videotest;
+
+namespace {
+
+class SlotTwo : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		WebcamSetup setup("load");
+		host = loadSlot(2).release();
+	}
+	void TearDown() override
+	{
+		if (host)
+			host->stopStream();
+	}
+
+	// Frames whose picture was the stand-in's, and all-zero ones.
+	static std::pair<size_t, size_t> pictures(const kel::camera::StreamConsumer &consumer)
+	{
+		size_t withPicture = 0;
+		size_t zero = 0;
+		for (const auto &frame : consumer.frames()) {
+			withPicture += frame.tag >= 0;
+			zero += frame.tag == kZeroFrame;
+		}
+		return { withPicture, zero };
+	}
+
+	static inline kel::camera::PlugInHost *host = nullptr;
+};
+
+TEST_F(SlotTwo, AProgramThatExitsAtOnceIsStartedAgainEvery500ms)
+{
+	WebcamSetup setup("exits", { { "KEL_WEBCAM_MODE", "exit-after-connect" } });
+	setup.writeMarker("4");
+	ASSERT_TRUE(host);
+	kel::camera::StreamConsumer consumer(*host, inspectPixels);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+	ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 1; }, 10s));
+	const auto start = std::chrono::steady_clock::now();
+	std::this_thread::sleep_for(2200ms);
+	const size_t launches = setup.launches().size();
+	const auto elapsed = std::chrono::steady_clock::now() - start;
+	// One new instance about every 500 ms, never faster.
+	EXPECT_GE(launches, 3u);
+	EXPECT_LE(double(launches - 1), std::chrono::duration<double>(elapsed).count() / 0.5 + 1);
+
+	// Stop in the retry wait does not wait it out.
+	ASSERT_TRUE(eventually([&] { return countOf(setup.eventLog(1), "[Danger]") >= launches; }, 5s));
+	EXPECT_LT(timed([&] { host->stopStream(); }), 400ms);
+
+	const std::string log = setup.eventLog(1);
+	EXPECT_GE(countOf(log, "socket read failure."), launches - 1);
+	for (const auto &line : lines(log))
+		EXPECT_EQ(line.rfind("[Danger]", 0), 0u) << line;
+	// Zero frames meanwhile, still 30 a second.
+	const auto [withPicture, zero] = pictures(consumer);
+	EXPECT_EQ(withPicture, 0u);
+	EXPECT_GE(zero, 30u);
+	for (const auto &arguments : setup.launches())
+		EXPECT_EQ(arguments.at(2), "1");
+}
+
+TEST_F(SlotTwo, StopIsPromptWithAProgramThatNeverConnects)
+{
+	WebcamSetup setup("never", { { "KEL_WEBCAM_MODE", "never-connect" }, { "KEL_WEBCAM_LIFETIME_MS", "3000" } });
+	ASSERT_TRUE(host);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+	ASSERT_TRUE(eventually([&] { return setup.launches().size() == 1; }, 10s));
+	std::this_thread::sleep_for(300ms);
+	// The loop waits in accept; the stop must wake it.
+	EXPECT_LT(timed([&] { host->stopStream(); }), 2s);
+}
+
+TEST_F(SlotTwo, StopIsPromptWithAProgramThatNeverReads)
+{
+	WebcamSetup setup("noread", { { "KEL_WEBCAM_MODE", "no-read" } });
+	setup.writeMarker("4");
+	ASSERT_TRUE(host);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+	// The ACKs pile up until a send gives up.
+	ASSERT_TRUE(eventually([&] { return setup.eventLog(1).find("socket write failure") != std::string::npos; },
+			       10s));
+	EXPECT_LT(timed([&] { host->stopStream(); }), 2s);
+	// The program whose connection was dropped learns it.
+	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 10s));
+	EXPECT_NE(setup.reports()[0].find("socket write failure"), std::string::npos) << setup.reports()[0];
+}
+
+TEST_F(SlotTwo, AnInvalidMarkerAbandonsTheConnection)
+{
+	WebcamSetup setup("invalid", { { "KEL_WEBCAM_MODE", "invalid-marker" } });
+	setup.writeMarker("2");
+	ASSERT_TRUE(host);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+	ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 2; }, 10s));
+	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+	const std::string log = setup.eventLog(1);
+	EXPECT_NE(log.find("[Danger]"), std::string::npos);
+	EXPECT_NE(log.find("invalid marker"), std::string::npos);
+	EXPECT_NE(log.find("recieve marker = 9"), std::string::npos);
+	// The invalid message got no ACK; the frame before it did.
+	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 5s));
+	EXPECT_NE(setup.reports()[0].find("sent=2 acks=1 "), std::string::npos) << setup.reports()[0];
+}
+
+TEST_F(SlotTwo, AnImageBodyShorterThanItsHeaderIsIgnored)
+{
+	WebcamSetup setup("short", { { "KEL_WEBCAM_MODE", "short-image" } });
+	setup.writeMarker("2");
+	ASSERT_TRUE(host);
+	kel::camera::StreamConsumer consumer(*host, inspectPixels);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+	ASSERT_TRUE(eventually([&] { return pictures(consumer).first >= 5; }, 15s));
+	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+	EXPECT_EQ(setup.launches().size(), 1u);
+	const std::string log = setup.eventLog(1);
+	EXPECT_NE(log.find("image body too short: 10 bytes"), std::string::npos);
+	// The connection went on: the frame after it was taken.
+	EXPECT_LT(log.find("image body too short"), log.find("frame no = 0,"));
+}
+
+TEST_F(SlotTwo, OnlyAFrameOfAtLeastTheSlotsSizeFillsTheBuffer)
+{
+	ASSERT_TRUE(host);
+	struct Case {
+		long bytes;
+		bool picture;
+	};
+	for (const auto &row : { Case{ 1382400, true }, Case{ 1000000, false }, Case{ 2000000, true } }) {
+		SCOPED_TRACE(row.bytes);
+		WebcamSetup setup("size" + std::to_string(row.bytes),
+				  { { "KEL_WEBCAM_IMAGE_BYTES", std::to_string(row.bytes) } });
+		kel::camera::StreamConsumer consumer(*host, inspectPixels);
+		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+		// Wait until frames flow (ACKs come back) and 10 buffers after that.
+		ASSERT_TRUE(eventually([&] { return readFile(setup.args).size() > 0; }, 10s));
+		ASSERT_TRUE(consumer.waitForFrames(consumer.frameCount() + 20, 10s));
+		ASSERT_TRUE(eventually([&] { return pictures(consumer).first >= 5 || consumer.frameCount() >= 60; }, 10s));
+		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+		const auto [withPicture, zero] = pictures(consumer);
+		EXPECT_EQ(withPicture > 0, row.picture);
+		EXPECT_EQ(withPicture + zero, consumer.frameCount());
+	}
+}
+
+TEST_F(SlotTwo, TheFallbackSocketFolderIsUsedOnlyWhenPrivate)
+{
+	ASSERT_TRUE(host);
+	WebcamSetup setup("fallback", { { "KEL_WEBCAM_COUNT", "1" } });
+	setup.writeMarker("4");
+	setenv("KEL_TEST_NO_UNIQUE_SOCKET_FOLDER", "1", 1);
+	const auto folder = setup.folder / "KEL_000001";
+	const std::string socketPath = (folder / "KELsocket.sock").string();
+
+	// Made when missing, then reused with its stale socket file replaced.
+	for (int start = 1; start <= 2; ++start) {
+		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+		ASSERT_TRUE(eventually([&] { return setup.launches().size() == size_t(start); }, 10s));
+		EXPECT_EQ(setup.launches().back().at(1), socketPath);
+		std::this_thread::sleep_for(100ms);
+		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+	}
+	struct stat status {};
+	ASSERT_EQ(lstat(folder.c_str(), &status), 0);
+	EXPECT_EQ(status.st_mode & 0777, 0700u);
+	EXPECT_TRUE(std::filesystem::exists(socketPath));
+
+	// A folder that others can enter, or that belongs to someone else, is
+	// refused like any folder error: no program is started.
+	struct Refusal {
+		mode_t mode;
+		bool foreign;
+	};
+	for (const auto &row : { Refusal{ 0755, false }, Refusal{ 0700, true } }) {
+		if (row.foreign && geteuid() != 0)
+			continue; // only root can give the folder away
+		ASSERT_EQ(chmod(folder.c_str(), row.mode), 0);
+		if (row.foreign) {
+			ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+		}
+		const size_t launched = setup.launches().size();
+		const size_t failures = countOf(setup.eventLog(1), "socket folder failure");
+		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+		EXPECT_TRUE(eventually([&] { return countOf(setup.eventLog(1), "socket folder failure") > failures; }, 5s));
+		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+		EXPECT_EQ(setup.launches().size(), launched);
+	}
+	unsetenv("KEL_TEST_NO_UNIQUE_SOCKET_FOLDER");
+}
+
+} // namespace

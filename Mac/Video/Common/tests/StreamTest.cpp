@@ -1,0 +1,214 @@
+// One slot build streaming from the stand-in streaming program, as a
+// camera-using program sees it through the stand-in camera service.
+
+#include "VideoTestSupport.h"
+
+#include <kel/platform/HostClock.h>
+
+#include <regex>
+#include <set>
+
+using namespace videotest;
+
+namespace {
+
+class SlotOne : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		WebcamSetup setup("load");
+		host = loadSlot(1).release();
+	}
+	void TearDown() override
+	{
+		// Whatever a case left running.
+		if (host)
+			host->stopStream();
+	}
+	static inline kel::camera::PlugInHost *host = nullptr;
+};
+
+TEST_F(SlotOne, DeliversTimedFramesWithThePictureAndAcknowledgesEveryMessage)
+{
+	WebcamSetup setup("stream", { { "KEL_WEBCAM_COUNT", "60" }, { "KEL_WEBCAM_NOTIFY", "5" } });
+	setup.writeMarker("2");
+	ASSERT_TRUE(host);
+	kel::camera::StreamConsumer consumer(*host, inspectPixels);
+	ASSERT_EQ(consumer.status(), kCMIOHardwareNoError);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+
+	// Wait until the 60 frames of the stand-in have been seen, and a few
+	// more buffers after that.
+	ASSERT_TRUE(eventually([&] {
+		auto frames = consumer.frames();
+		return !frames.empty() && frames.back().tag == 59;
+	}, 20s));
+	ASSERT_TRUE(consumer.waitForFrames(consumer.frameCount() + 5, 5s));
+	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+	const auto frames = consumer.frames();
+	ASSERT_GE(frames.size(), 40u);
+
+	std::set<int64_t> seen;
+	for (size_t i = 0; i < frames.size(); ++i) {
+		const auto &frame = frames[i];
+		SCOPED_TRACE(i);
+		EXPECT_EQ(frame.width, 1280u);
+		EXPECT_EQ(frame.height, 720u);
+		EXPECT_EQ(frame.pixelFormat, uint32_t(kCVPixelFormatType_420YpCbCr8BiPlanarFullRange));
+		EXPECT_EQ(frame.descriptionSubType, FourCharCode(kCVPixelFormatType_420YpCbCr8BiPlanarFullRange));
+		EXPECT_EQ(frame.duration.value, 100);
+		EXPECT_EQ(frame.duration.timescale, 3000);
+		EXPECT_EQ(frame.presentationTime.timescale, 3000);
+		EXPECT_EQ(frame.decodeTime.value, frame.presentationTime.value);
+		if (i > 0) {
+			EXPECT_EQ(frame.sequenceNumber, frames[i - 1].sequenceNumber + 1);
+			EXPECT_EQ(frame.presentationTime.value, frames[i - 1].presentationTime.value + 100);
+		}
+		// Zero frames until the first picture arrives, then pictures.
+		EXPECT_TRUE(frame.tag >= 0 || frame.tag == kZeroFrame) << frame.tag;
+		if (frame.tag >= 0)
+			seen.insert(frame.tag);
+	}
+	// Most of the 60 pictures reached a buffer (30 sent, 30 delivered a
+	// second; a few may fall between two ticks).
+	EXPECT_GE(seen.size(), 30u);
+	EXPECT_TRUE(seen.count(59));
+
+	// 30 buffers a second: never faster than the timer, and not much slower.
+	const double span = double(frames.back().arrivalNanos - frames.front().arrivalNanos) / 1e9;
+	const double rate = double(frames.size() - 1) / span;
+	EXPECT_LT(rate, 33.0);
+	EXPECT_GT(rate, 15.0);
+
+	// The stand-in was started once with the slot's arguments.
+	const auto launches = setup.launches();
+	ASSERT_EQ(launches.size(), 1u);
+	ASSERT_EQ(launches[0].size(), 3u);
+	EXPECT_EQ(launches[0][0], "-LLumoraLauncher");
+	EXPECT_TRUE(std::regex_match(launches[0][1],
+				     std::regex(std::regex_replace(setup.folder.string(), std::regex("[.+]"), "\\$&") +
+						"/KEL_[A-Za-z0-9]{6}/KELsocket\\.sock")))
+		<< launches[0][1];
+	EXPECT_EQ(launches[0][2], "0");
+
+	// It got one ACK for each of its 61 messages and CONTROL STOP at the end.
+	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 5s));
+	EXPECT_EQ(setup.reports()[0].substr(setup.reports()[0].find(' ') + 1), "sent=61 acks=61 stop=1 end=stop");
+
+	const std::string log = setup.eventLog(0);
+	EXPECT_NE(log.find("Notification Type = 5"), std::string::npos);
+	EXPECT_NE(log.find("frame no = 59, width = 1280, height = 720"), std::string::npos);
+	EXPECT_EQ(countOf(log, "recieve marker = 4"), 60u);
+	EXPECT_EQ(log.find("[Trace]"), std::string::npos);
+}
+
+TEST_F(SlotOne, RestartContinuesTheSequenceOnANewTimeBase)
+{
+	WebcamSetup setup("restart");
+	ASSERT_TRUE(host);
+	kel::camera::StreamConsumer consumer(*host, inspectPixels);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+	ASSERT_TRUE(consumer.waitForFrames(10, 10s));
+	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+	const uint64_t stoppedAt = kel::platform::hostTimeNanos();
+	// A tick that was under way when the timer was suspended may still end.
+	std::this_thread::sleep_for(100ms);
+	const auto before = consumer.frames();
+	consumer.clear();
+	std::this_thread::sleep_for(200ms);
+	ASSERT_EQ(consumer.frameCount(), 0u);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+	ASSERT_TRUE(consumer.waitForFrames(3, 10s));
+	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+	const auto after = consumer.frames();
+
+	// The sequence goes on where it stopped; presentation times start from
+	// the new first tick's host time, that many frames on.
+	const auto &first = after.front();
+	EXPECT_EQ(first.sequenceNumber, before.back().sequenceNumber + 1);
+	const int64_t base = first.presentationTime.value - 100 * int64_t(first.sequenceNumber - 1);
+	EXPECT_GE(base, int64_t(double(stoppedAt) / 1e9 * 3000));
+	EXPECT_LE(base, int64_t(double(first.arrivalNanos) / 1e9 * 3000));
+	EXPECT_GT(first.presentationTime.value, before.back().presentationTime.value);
+}
+
+TEST_F(SlotOne, AFullQueueSkipsTicksUntilTheConsumerDrains)
+{
+	WebcamSetup setup("full");
+	ASSERT_TRUE(host);
+	auto consumer = std::make_unique<kel::camera::StreamConsumer>(*host, inspectPixels, false);
+	CMSimpleQueueRef queue = consumer->queue();
+	ASSERT_EQ(CMSimpleQueueGetCapacity(queue), 30);
+	const uint64_t calls = consumer->alteredCalls();
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+
+	ASSERT_TRUE(eventually([&] { return CMSimpleQueueGetCount(queue) == 30; }, 10s));
+	ASSERT_TRUE(eventually([&] { return countOf(setup.syslog(), "Quen: Queue is full, bailing out") >= 3; }, 5s));
+	// No buffer was made for the skipped ticks.
+	EXPECT_EQ(consumer->alteredCalls() - calls, 30u);
+	EXPECT_EQ(CMSimpleQueueGetCount(queue), 30);
+
+	// Room again: the next tick fills it.
+	auto *oldest = static_cast<CMSampleBufferRef>(const_cast<void *>(CMSimpleQueueDequeue(queue)));
+	ASSERT_NE(oldest, nullptr);
+	const uint64_t sequence = CMIOSampleBufferGetSequenceNumber(oldest);
+	CFRelease(oldest);
+	ASSERT_TRUE(eventually([&] { return consumer->alteredCalls() - calls == 31; }, 5s));
+	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+
+	// The last buffer in the queue follows the 30th directly.
+	const void *element = nullptr;
+	uint64_t last = 0;
+	while ((element = CMSimpleQueueDequeue(queue))) {
+		last = CMIOSampleBufferGetSequenceNumber(static_cast<CMSampleBufferRef>(const_cast<void *>(element)));
+		CFRelease(element);
+	}
+	EXPECT_EQ(last, sequence + 30);
+}
+
+TEST_F(SlotOne, TheMarkerFileSetsTheEventLogLevel)
+{
+	ASSERT_TRUE(host);
+	struct Case {
+		std::optional<std::string> marker;
+		bool logged;
+		bool traces;
+		bool infos;
+	};
+	// The stand-in exits at once after connecting: every attempt writes
+	// a Danger line.
+	const Case cases[] = {
+		{ std::nullopt, false, false, false },
+		{ "3", true, false, false },
+		{ "", true, true, true },
+		{ "junk", true, true, true },
+		{ "  +2\n", true, false, true },
+	};
+	int number = 0;
+	for (const auto &row : cases) {
+		SCOPED_TRACE(row.marker.value_or("(none)"));
+		WebcamSetup setup("marker" + std::to_string(number++), { { "KEL_WEBCAM_MODE", "exit-after-connect" } });
+		if (row.marker)
+			setup.writeMarker(*row.marker);
+		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+		ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 2; }, 10s));
+		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+
+		const std::string log = setup.eventLog(0);
+		EXPECT_EQ(!log.empty(), row.logged);
+		if (!row.logged)
+			continue;
+		EXPECT_NE(log.find("[Danger]"), std::string::npos);
+		EXPECT_NE(log.find("socket read failure."), std::string::npos);
+		EXPECT_EQ(log.find("[Trace]") != std::string::npos, row.traces);
+		EXPECT_EQ(log.find("[Info]") != std::string::npos, row.infos);
+		EXPECT_EQ(log.find(std::string(92, '=')) != std::string::npos, row.infos);
+		// After the stop the log is off again.
+		const size_t size = log.size();
+		std::this_thread::sleep_for(100ms);
+		EXPECT_EQ(setup.eventLog(0).size(), size);
+	}
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#pragma once
+
+// Shared helpers of the video plug-in tests: where the slot builds and the
+// stand-in programs are, the test's private temporary root, and bounded
+// waiting.
+
+#include <kel/camera/PlugInHost.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace videotest {
+
+using namespace std::chrono_literals;
+
+inline std::string pluginPath(int slot)
+{
+	return std::string(KEL_VIDEO_PLUGIN_DIR) + "/kel.video" + std::to_string(slot) + ".so";
+}
+
+// The temporary root that the plug-ins use in test builds.
+inline std::filesystem::path tempRoot()
+{
+	const char *root = std::getenv("KEL_TEST_TMP_ROOT");
+	return root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+}
+
+inline std::string readFile(const std::filesystem::path &path)
+{
+	std::ifstream file(path);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+inline std::vector<std::string> lines(const std::string &text)
+{
+	std::vector<std::string> result;
+	std::stringstream stream(text);
+	for (std::string line; std::getline(stream, line);)
+		result.push_back(line);
+	return result;
+}
+
+inline size_t countOf(const std::string &text, const std::string &what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+		++count;
+	return count;
+}
+
+template<typename Predicate>
+bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s)
+{
+	const auto deadline = std::chrono::steady_clock::now() + limit;
+	while (!predicate()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(5ms);
+	}
+	return true;
+}
+
+// Loads and initialises one slot build; fails the test when it cannot.
+inline std::unique_ptr<kel::camera::PlugInHost> loadSlot(int slot)
+{
+	std::string error;
+	auto host = kel::camera::PlugInHost::load(pluginPath(slot), &error);
+	EXPECT_TRUE(host) << error;
+	if (host) {
+		EXPECT_EQ(host->initialize(), kCMIOHardwareNoError);
+	}
+	return host;
+}
+
+} // namespace videotest
+
+#include <kel/webcam/TestPattern.h>
+
+#include <map>
+
+namespace videotest {
+
+// What a delivered buffer showed: the stand-in's frame number, kZeroFrame
+// for an all-zero buffer, kOtherPicture for anything else.
+inline constexpr int64_t kZeroFrame = -1;
+inline constexpr int64_t kOtherPicture = -2;
+
+inline int64_t inspectPixels(CVPixelBufferRef pixels)
+{
+	const auto *luma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 0));
+	const auto *chroma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 1));
+	const int width = int(CVPixelBufferGetWidth(pixels));
+	const size_t lumaBytes = size_t(width) * CVPixelBufferGetHeight(pixels);
+	if (auto frame = kel::webcam::readFrameNumber(luma, width))
+		return *frame;
+	for (size_t i = 0; i < lumaBytes; i += 61)
+		if (luma[i])
+			return kOtherPicture;
+	for (size_t i = 0; i < lumaBytes / 2; i += 61)
+		if (chroma[i])
+			return kOtherPicture;
+	return kZeroFrame;
+}
+
+// The files and behaviour of the stand-in streaming program that the next
+// stream start launches. Every KEL_WEBCAM_ variable not given is cleared.
+struct WebcamSetup {
+	std::filesystem::path folder;
+	std::filesystem::path args;
+	std::filesystem::path report;
+
+	WebcamSetup(const std::string &name, const std::map<std::string, std::string> &settings = {})
+	{
+		// A private temporary root for this case: marker file, log files
+		// and socket folders land there.
+		folder = tempRootBase() / name;
+		std::filesystem::remove_all(folder);
+		std::filesystem::create_directories(folder);
+		setenv("KEL_TEST_TMP_ROOT", folder.c_str(), 1);
+		setenv("KEL_TEST_SYSLOG_FILE", (folder / "syslog.txt").c_str(), 1);
+		args = folder / "webcam-args.txt";
+		report = folder / "webcam-report.txt";
+		for (const char *variable : { "KEL_WEBCAM_FPS", "KEL_WEBCAM_COUNT", "KEL_WEBCAM_NOTIFY",
+					      "KEL_WEBCAM_IMAGE_BYTES", "KEL_WEBCAM_MODE" })
+			unsetenv(variable);
+		setenv("KEL_WEBCAM_ARGS_FILE", args.c_str(), 1);
+		setenv("KEL_WEBCAM_REPORT_FILE", report.c_str(), 1);
+		setenv("KEL_WEBCAM_LIFETIME_MS", "20000", 1);
+		for (const auto &[variable, value] : settings)
+			setenv(variable.c_str(), value.c_str(), 1);
+		unsetenv("KEL_TEST_NO_UNIQUE_SOCKET_FOLDER");
+	}
+
+	static std::filesystem::path tempRootBase()
+	{
+		static const std::filesystem::path base = tempRoot();
+		return base;
+	}
+
+	void writeMarker(const std::string &content) const
+	{
+		std::ofstream(folder / "Ferrowisp.fw") << content;
+	}
+
+	std::string syslog() const { return readFile(folder / "syslog.txt"); }
+	std::string eventLog(int index) const
+	{
+		return readFile(folder / ("KELDriver_Video" + std::to_string(index) + ".log"));
+	}
+	std::vector<std::string> reports() const { return lines(readFile(report)); }
+	// The argument lists of every launch, in launch order.
+	std::vector<std::vector<std::string>> launches() const
+	{
+		std::vector<std::vector<std::string>> all(1);
+		for (const auto &line : lines(readFile(args))) {
+			if (line.empty())
+				all.emplace_back();
+			else
+				all.back().push_back(line);
+		}
+		all.pop_back();
+		return all;
+	}
+};
+
+inline std::chrono::milliseconds timed(const std::function<void()> &action)
+{
+	const auto start = std::chrono::steady_clock::now();
+	action();
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+} // namespace videotest
