@@ -121,13 +121,13 @@ protected:
 
 TEST_F(SearchWindow, ListsCamerasSortedAndHandsTheChosenOneOver)
 {
-	answerWith({ camera("b", "192.168.0.12", "00:00:00:00:00:0B"),
-		     camera("a", "192.168.0.11", "00:00:00:00:00:0A"),
-		     camera("C", "192.168.0.13", "00:00:00:00:00:0C"),
+	answerWith({ camera("dock", "192.168.0.12", "00:00:00:00:00:0B"),
+		     camera("car park", "192.168.0.11", "00:00:00:00:00:0A"),
+		     camera("Entrance", "192.168.0.13", "00:00:00:00:00:0C"),
 		     camera("Lobby", "192.168.0.14", "00:00:00:00:00:0D") });
 	open();
 
-	EXPECT_EQ(names(), (QStringList{ "C", "Lobby", "a", "b" }));
+	EXPECT_EQ(names(), (QStringList{ "Entrance", "Lobby", "car park", "dock" }));
 	EXPECT_TRUE(window->refreshButton()->isEnabled());
 	EXPECT_FALSE(choiceButtonsEnabled());
 
@@ -136,17 +136,17 @@ TEST_F(SearchWindow, ListsCamerasSortedAndHandsTheChosenOneOver)
 	clickRow(0);
 	EXPECT_TRUE(choiceButtonsEnabled());
 	clickHeader(0);
-	EXPECT_EQ(names(), (QStringList{ "b", "a", "Lobby", "C" }));
+	EXPECT_EQ(names(), (QStringList{ "dock", "car park", "Lobby", "Entrance" }));
 	EXPECT_FALSE(window->sortAscending());
 	EXPECT_EQ(window->tableView()->selectedRow(), -1);
 	EXPECT_FALSE(choiceButtonsEnabled());
 	clickRow(2);
 	clickHeader(1);
-	EXPECT_EQ(names(), (QStringList{ "b", "a", "Lobby", "C" }));
+	EXPECT_EQ(names(), (QStringList{ "dock", "car park", "Lobby", "Entrance" }));
 	EXPECT_EQ(window->tableView()->selectedRow(), -1);
 	EXPECT_FALSE(choiceButtonsEnabled());
 	clickHeader(0);
-	EXPECT_EQ(names(), (QStringList{ "C", "Lobby", "a", "b" }));
+	EXPECT_EQ(names(), (QStringList{ "Entrance", "Lobby", "car park", "dock" }));
 
 	// OK with nothing selected keeps the window open.
 	window->okButton()->setEnabled(true);
