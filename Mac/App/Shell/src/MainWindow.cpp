@@ -27,7 +27,7 @@ void MainWindow::windowDidLoad()
 	setWindowTitle(QStringLiteral("Parvolo"));
 	setWindowFlag(Qt::WindowFullscreenButtonHint, false);
 	setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-	resize(860, 500);
+	resize(860, 450);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

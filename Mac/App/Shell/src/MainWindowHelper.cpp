@@ -14,6 +14,7 @@
 
 void ViewController::RefreshAllStatus()
 {
+	Q_EMIT statusRefreshStarted();
 	if (!document_)
 		return;
 	const QList<CameraDataPtr> records = document_->Data_1();

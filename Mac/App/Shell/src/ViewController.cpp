@@ -80,7 +80,7 @@ void ViewController::buildLayout()
 	tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	table->setScrollWheelEnabled(false);
-	const int widths[] = { 44, 150, 120, 86, 120, 150 };
+	const int widths[] = { 44, 150, 116, 90, 150, 140 };
 	for (int column = 0; column < int(std::size(widths)); ++column)
 		tableView->setColumnWidth(column, widths[column]);
 

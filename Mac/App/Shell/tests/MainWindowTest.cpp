@@ -89,9 +89,13 @@ protected:
 		vc()->setStatusInterval(std::chrono::hours(1));
 		vc()->setRepresentedObject(document_.get());
 		document_->makeWindowControllers(vc());
+		QSignalSpy firstCycle(vc(), &ViewController::statusRefreshStarted);
 		window_->show();
 		window_->activateWindow();
 		ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+		// The cycle the polling posts on showing has run before a test
+		// puts cameras into the slots.
+		ASSERT_TRUE(firstCycle.count() > 0 || firstCycle.wait(5000));
 	}
 
 	void close()
@@ -576,4 +580,89 @@ TEST_F(MainWindowTest, LengthLimitsKeepFieldAndRecordTogether)
 	QTest::keyClicks(vc()->PassField, "q");
 	EXPECT_EQ(vc()->PassField->text(), QString(64, QLatin1Char('p')));
 	EXPECT_EQ(document_->EditData()->Pasword(), QString(64, QLatin1Char('p')));
+}
+
+TEST_F(MainWindowTest, ScreenshotOfRegisteredCameras)
+{
+	StandinCamera tolvek("tolvek");
+	StandinCamera veska("veska");
+	StandinCamera ombrel("ombrel");
+	ASSERT_TRUE(registerCamera(0, tolvek, "admin", "Tolvek:pw 1"));
+	ASSERT_TRUE(registerCamera(1, veska, "admin", "Veska@pw"));
+	ASSERT_TRUE(registerCamera(3, ombrel, "admin", "Ombrel/pw"));
+	ASSERT_TRUE(alerts_.seen.isEmpty()) << alerts_.messages().join('|').toStdString();
+	writeFile(folder() + "/ZULState1", "0");
+	writeFile(folder() + "/ZULState2", "2");
+
+	vc()->RefreshAllStatus();
+	ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(3, ColStatus).isEmpty(); }, 10000));
+	EXPECT_EQ(cell(0, ColStatus), "On stream");
+	EXPECT_EQ(cell(1, ColAudio), "Mute");
+	clickRow(0);
+	QTest::qWait(100);
+
+	const QImage shot = window_->grab().toImage();
+	const QString dir = qEnvironmentVariable("KEL_SHOT_DIR");
+	ASSERT_FALSE(dir.isEmpty());
+	QDir().mkpath(dir);
+	ASSERT_TRUE(shot.save(dir + "/main-window.png"));
+
+	// The look, probed: the SET button's blue, and the selected row's fill
+	// (0, 88, 208 at half strength over the window's grey 42).
+	const qreal ratio = shot.devicePixelRatio();
+	auto pixelAt = [&](QWidget *widget, QPoint at) {
+		const QPoint p = widget->mapTo(window_.get(), at) * ratio;
+		return shot.pixelColor(p);
+	};
+	const QColor set = pixelAt(vc()->setButton, QPoint(6, vc()->setButton->height() / 2));
+	EXPECT_EQ(set, QColor(0, 88, 208));
+	auto *table = vc()->tableView;
+	const QColor fill = pixelAt(table->viewport(), QPoint(table->viewport()->width() - 12,
+								 table->rowViewportPosition(0) + table->rowHeight(0) / 2));
+	EXPECT_NEAR(fill.red(), 21, 2);
+	EXPECT_NEAR(fill.green(), 65, 2);
+	EXPECT_NEAR(fill.blue(), 125, 2);
+}
+
+TEST_F(MainWindowTest, SilentCamerasKeepTheWindowAnswering)
+{
+	std::vector<std::unique_ptr<StandinCamera>> cameras;
+	for (int index = 0; index < 5; ++index) {
+		cameras.push_back(std::make_unique<StandinCamera>("tolvek", QStringList{ "--mode", "system=silent" }));
+		CameraDataPtr record = slot(index);
+		record->setIPAddress("127.0.0.1");
+		record->setHTTPPort(cameras.back()->portText());
+		record->setIsConfirmed(0);
+	}
+	QSignalSpy updated(vc(), &ViewController::slotStatusUpdated);
+	vc()->RefreshAllStatus();
+
+	// While all five cameras keep silent, the window takes a click and a
+	// key at once.
+	clickRow(3);
+	EXPECT_EQ(vc()->selectedRow, 3);
+	EXPECT_EQ(vc()->IPAddressField->text(), "127.0.0.1");
+	type(vc()->UserField, "viewer");
+	EXPECT_EQ(document_->EditData()->User(), "viewer");
+	EXPECT_EQ(updated.count(), 0);
+
+	// Each silent camera ends as a failed connection.
+	ASSERT_TRUE(QTest::qWaitFor([&] { return updated.count() == 5; }, 15000));
+	for (int row = 0; row < 5; ++row)
+		EXPECT_EQ(cell(row, ColStatus), GetErrorMessage(CGI_ERRCODE::ConnectionFailed, false)) << row;
+}
+
+TEST_F(MainWindowTest, PollingRunsWhileTheWindowIsShown)
+{
+	vc()->setStatusInterval(std::chrono::milliseconds(100));
+	QSignalSpy cycles(vc(), &ViewController::statusRefreshStarted);
+	window_->hide();
+	window_->show();
+	ASSERT_TRUE(QTest::qWaitFor([&] { return cycles.count() >= 3; }, 5000));
+
+	window_->hide();
+	QTest::qWait(50);
+	const int seen = int(cycles.count());
+	QTest::qWait(400);
+	EXPECT_EQ(cycles.count(), seen);
 }

@@ -117,6 +117,9 @@ public Q_SLOTS:
 Q_SIGNALS:
 	// A Set run has ended (stored, refused or cancelled).
 	void registrationFinished();
+	// A status refresh cycle starts (the polling posts one at once when the
+	// view appears, then one after every pause).
+	void statusRefreshStarted();
 	// A status refresh of one slot has been written into its row.
 	void slotStatusUpdated(int index);
 
