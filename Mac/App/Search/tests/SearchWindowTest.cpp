@@ -66,9 +66,10 @@ protected:
 		window->delegate = &delegate;
 		window->Port = port;
 		window->show();
-		ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+		// Coming on screen starts a run at once.
 		EXPECT_TRUE(window->isSearching());
 		EXPECT_FALSE(window->refreshButton()->isEnabled());
+		ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 		ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isSearching(); }, 6000));
 	}
 
