@@ -23,16 +23,16 @@ void RingBuffer::pop_data(uint8_t *destination, int64_t count)
 {
 	if (count <= 0)
 		return;
-	std::memset(destination, 0, size_t(count));
 
 	std::lock_guard reader(_readerMutex);
-	while (count > 0) {
-		{
-			std::lock_guard index(_indexMutex);
-			if (_readIndex == _writeIndex)
-				return; // nothing waiting: the rest stays silent
-		}
-
+	int64_t writeIndex;
+	{
+		std::lock_guard index(_indexMutex);
+		writeIndex = _writeIndex;
+	}
+	// Chunks in the slots from the read index up to the write index are
+	// whole: the writer never touches them.
+	while (count > 0 && _readIndex != writeIndex) {
 		RingBufferSlot &slot = _slots[_readIndex];
 		const bool hadBytes = !slot._bytes.empty();
 		const int64_t k = std::min(count, slot._length - slot._readOffset);
@@ -43,7 +43,7 @@ void RingBuffer::pop_data(uint8_t *destination, int64_t count)
 			count -= k;
 		}
 		if (slot._readOffset < slot._length)
-			continue;
+			break; // the call is served; the chunk goes on next time
 
 		// Used up: clear it and hand the slot back to the writer.
 		std::fill(slot._bytes.begin(), slot._bytes.end(), uint8_t(0));
@@ -52,11 +52,15 @@ void RingBuffer::pop_data(uint8_t *destination, int64_t count)
 		{
 			std::lock_guard index(_indexMutex);
 			_readIndex = next(_readIndex);
+			writeIndex = _writeIndex;
 		}
 		// An empty chunk ends the call; the chunks behind it go to the next.
 		if (!hadBytes)
-			return;
+			break;
 	}
+	// Whatever did not arrive is silence.
+	if (count > 0)
+		std::memset(destination, 0, size_t(count));
 }
 
 int64_t RingBuffer::readIndex() const

@@ -31,3 +31,17 @@ if(TARGET audio_driver_tests)
     KEL_AUDIO_PLUGIN_PATH="${KEL_AUDIO_PLUGIN_PATH}"
     KEL_STANDIN_DIR="${KEL_STANDIN_DIR}")
 endif()
+
+# Not run by ctest: the read's cost against memcpy, its allocations, and the
+# delay from arrival to 'read'.
+kel_add_benchmark(audio_io_benchmark
+  SOURCES benchmarks/AudioIOBenchmark.cpp $<TARGET_OBJECTS:kel_audio_server_sanitizer_options>
+  LIBS kel_audio_server kel_audio_pattern kel_link_peer)
+if(TARGET audio_io_benchmark)
+  set_target_properties(audio_io_benchmark PROPERTIES ENABLE_EXPORTS ON)
+  # It counts allocations with its own operator new, which gcc takes for a
+  # mismatch with the library's operator delete.
+  target_compile_options(audio_io_benchmark PRIVATE -Wno-mismatched-new-delete)
+  add_dependencies(audio_io_benchmark KEL.audio)
+  target_compile_definitions(audio_io_benchmark PRIVATE KEL_AUDIO_PLUGIN_PATH="${KEL_AUDIO_PLUGIN_PATH}")
+endif()
