@@ -32,7 +32,8 @@ int32_t EnumrateDevices_Search(void);
 // none is cached) and stores its length in *length; with a buffer of at least
 // that length it copies the JSON (no terminating zero), stores the number of
 // bytes copied in *length and empties the cache. A smaller buffer only gets
-// the needed length. 1 when length is null.
+// the needed length. 1 when length is null; 3 when the JSON cannot be built
+// (out of memory).
 int32_t EnumrateDevices_GetDeviceJson(char *buffer, size_t *length);
 
 #ifdef __cplusplus
