@@ -6,6 +6,7 @@
 
 #include <AudioServer/MachTime.h>
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -29,14 +30,8 @@ AudioProvider *unpublishProvider()
 	return provider;
 }
 
-} // namespace
-
-OSStatus NullAudio_StartIO(AudioServerPlugInDriverRef driver, AudioObjectID deviceID, UInt32)
+OSStatus startIO()
 {
-	KEL_AUDIO_LOG(kLogTrace, kEnterLine);
-	if (!isOurDevice(driver, deviceID))
-		return kAudioHardwareBadObjectError;
-
 	std::lock_guard lock(gPlugIn_StateMutex);
 	KEL_AUDIO_LOGF(kLogInfo, "ref_count = {}", gDevice_IOIsRunning);
 	// One client's I/O at a time.
@@ -55,6 +50,7 @@ OSStatus NullAudio_StartIO(AudioServerPlugInDriverRef driver, AudioObjectID devi
 			gQuenClient.store(new AudioProvider());
 		gQuenClient.load()->Start();
 	} catch (const std::exception &error) {
+		// The provider could not start: I/O does not run.
 		KEL_AUDIO_LOG(kLogDanger, error.what());
 		delete unpublishProvider();
 		gDevice_IOIsRunning = 0;
@@ -67,24 +63,43 @@ OSStatus NullAudio_StartIO(AudioServerPlugInDriverRef driver, AudioObjectID devi
 	return kAudioHardwareNoError;
 }
 
+OSStatus stopIO()
+{
+	std::lock_guard lock(gPlugIn_StateMutex);
+	if (gDevice_IOIsRunning == 0)
+		return kAudioHardwareIllegalOperationError;
+	gDevice_IOIsRunning = 0;
+	// Stop and the destructor never throw.
+	std::unique_ptr<AudioProvider> provider(unpublishProvider());
+	if (provider)
+		provider->Stop();
+	return kAudioHardwareNoError;
+}
+
+} // namespace
+
+OSStatus NullAudio_StartIO(AudioServerPlugInDriverRef driver, AudioObjectID deviceID, UInt32)
+{
+	KEL_AUDIO_LOG(kLogTrace, kEnterLine);
+	if (!isOurDevice(driver, deviceID))
+		return kAudioHardwareBadObjectError;
+	try {
+		return startIO();
+	} catch (...) {
+		return kAudioHardwareUnspecifiedError;
+	}
+}
+
 OSStatus NullAudio_StopIO(AudioServerPlugInDriverRef driver, AudioObjectID deviceID, UInt32)
 {
 	KEL_AUDIO_LOG(kLogTrace, kEnterLine);
 	if (!isOurDevice(driver, deviceID))
 		return kAudioHardwareBadObjectError;
-
-	OSStatus result = kAudioHardwareNoError;
-	{
-		std::lock_guard lock(gPlugIn_StateMutex);
-		if (gDevice_IOIsRunning == 0) {
-			result = kAudioHardwareIllegalOperationError;
-		} else {
-			gDevice_IOIsRunning = 0;
-			// Stop and the destructor never throw.
-			std::unique_ptr<AudioProvider> provider(unpublishProvider());
-			if (provider)
-				provider->Stop();
-		}
+	OSStatus result;
+	try {
+		result = stopIO();
+	} catch (...) {
+		result = kAudioHardwareUnspecifiedError;
 	}
 	KEL_AUDIO_LOG(kLogTrace, kLeaveLine);
 	return result;

@@ -38,8 +38,11 @@ AudioServerPlugInDriverRef gAudioServerPlugInDriverRef = &gAudioServerPlugInDriv
 void *NullAudio_Create(CFAllocatorRef, CFUUIDRef requestedTypeUUID)
 {
 	KEL_AUDIO_LOG(kLogTrace, kEnterLine);
-	if (requestedTypeUUID && CFEqual(requestedTypeUUID, kAudioServerPlugInTypeUUID))
-		return gAudioServerPlugInDriverRef;
+	try {
+		if (requestedTypeUUID && CFEqual(requestedTypeUUID, kAudioServerPlugInTypeUUID))
+			return gAudioServerPlugInDriverRef;
+	} catch (...) {
+	}
 	return nullptr;
 }
 
@@ -50,11 +53,20 @@ HRESULT NullAudio_QueryInterface(void *driver, REFIID uuid, LPVOID *outInterface
 	if (!outInterface)
 		return kAudioHardwareIllegalOperationError;
 
-	CFUUIDRef requested = CFUUIDCreateFromUUIDBytes(nullptr, uuid);
+	CFUUIDRef requested = nullptr;
+	try {
+		requested = CFUUIDCreateFromUUIDBytes(nullptr, uuid);
+	} catch (...) {
+	}
 	if (!requested)
 		return kAudioHardwareIllegalOperationError;
 	HRESULT result = E_NOINTERFACE;
-	if (CFEqual(requested, IUnknownUUID) || CFEqual(requested, kAudioServerPlugInDriverInterfaceUUID)) {
+	bool known = false;
+	try {
+		known = CFEqual(requested, IUnknownUUID) || CFEqual(requested, kAudioServerPlugInDriverInterfaceUUID);
+	} catch (...) {
+	}
+	if (known) {
 		std::lock_guard lock(gPlugIn_StateMutex);
 		++gPlugIn_RefCount;
 		*outInterface = gAudioServerPlugInDriverRef;
@@ -85,11 +97,11 @@ ULONG NullAudio_Release(void *driver)
 	return gPlugIn_RefCount;
 }
 
-OSStatus NullAudio_Initialize(AudioServerPlugInDriverRef driver, AudioServerPlugInHostRef host)
-{
-	if (!isOurDriver(driver))
-		return kAudioHardwareBadObjectError;
+namespace {
 
+// Keeps the host and restores what it stored for the driver.
+OSStatus initialize(AudioServerPlugInHostRef host)
+{
 	std::lock_guard lock(gPlugIn_StateMutex);
 	gPlugIn_Host = host;
 
@@ -112,6 +124,19 @@ OSStatus NullAudio_Initialize(AudioServerPlugInDriverRef driver, AudioServerPlug
 		gBox_Name = CFSTR("Null Box");
 	gDevice_HostTicksPerFrame = hostTicksPerFrame(gDevice_SampleRate);
 	return kAudioHardwareNoError;
+}
+
+} // namespace
+
+OSStatus NullAudio_Initialize(AudioServerPlugInDriverRef driver, AudioServerPlugInHostRef host)
+{
+	if (!isOurDriver(driver))
+		return kAudioHardwareBadObjectError;
+	try {
+		return initialize(host);
+	} catch (...) {
+		return kAudioHardwareUnspecifiedError;
+	}
 }
 
 OSStatus NullAudio_CreateDevice(AudioServerPlugInDriverRef driver, CFDictionaryRef,
