@@ -72,31 +72,31 @@ std::map<std::string, std::string> digestParameters(const std::string &text)
 
 } // namespace
 
-bool CameraAuth::accepts(const std::string &authorization, const std::string &method,
-			 const std::string &uri)
+bool CameraAuth::accepts(const CameraProfile &profile, const std::string &authorization,
+			 const std::string &method, const std::string &uri)
 {
-	switch (profile_.auth) {
+	switch (profile.auth) {
 	case CameraProfile::Auth::None:
 		return true;
 	case CameraProfile::Auth::Basic:
 		if (authorization.rfind("Basic ", 0) != 0)
 			return false;
-		return acceptsBasic(authorization.substr(6));
+		return acceptsBasic(profile, authorization.substr(6));
 	case CameraProfile::Auth::Digest:
 		if (authorization.rfind("Digest ", 0) != 0)
 			return false;
-		return acceptsDigest(authorization.substr(7), method, uri);
+		return acceptsDigest(profile, authorization.substr(7), method, uri);
 	}
 	return false;
 }
 
-bool CameraAuth::acceptsBasic(const std::string &credentials)
+bool CameraAuth::acceptsBasic(const CameraProfile &profile, const std::string &credentials)
 {
-	return base64Decode(credentials) == profile_.user + ":" + profile_.password;
+	return base64Decode(credentials) == profile.user + ":" + profile.password;
 }
 
-bool CameraAuth::acceptsDigest(const std::string &parameters, const std::string &method,
-			       const std::string &uri)
+bool CameraAuth::acceptsDigest(const CameraProfile &profile, const std::string &parameters,
+			       const std::string &method, const std::string &uri)
 {
 	auto p = digestParameters(parameters);
 	{
@@ -104,9 +104,9 @@ bool CameraAuth::acceptsDigest(const std::string &parameters, const std::string 
 		if (!nonces_.count(p["nonce"]))
 			return false;
 	}
-	if (p["username"] != profile_.user || p["realm"] != kRealm || p["uri"] != uri)
+	if (p["username"] != profile.user || p["realm"] != kRealm || p["uri"] != uri)
 		return false;
-	const std::string ha1 = md5Hex(profile_.user + ":" + kRealm + ":" + profile_.password);
+	const std::string ha1 = md5Hex(profile.user + ":" + kRealm + ":" + profile.password);
 	const std::string ha2 = md5Hex(method + ":" + p["uri"]);
 	std::string expected;
 	if (p.count("qop"))
@@ -117,9 +117,9 @@ bool CameraAuth::acceptsDigest(const std::string &parameters, const std::string 
 	return p["response"] == expected;
 }
 
-std::string CameraAuth::challenge()
+std::string CameraAuth::challenge(const CameraProfile &profile)
 {
-	if (profile_.auth == CameraProfile::Auth::Basic)
+	if (profile.auth == CameraProfile::Auth::Basic)
 		return std::string("Basic realm=\"") + kRealm + "\"";
 
 	unsigned char random[16];

@@ -10,25 +10,23 @@
 class CameraAuth
 {
 public:
-	explicit CameraAuth(const CameraProfile &profile) : profile_(profile) {}
-
-	// Whether the Authorization header value grants access to method+uri.
-	bool accepts(const std::string &authorization, const std::string &method,
-		     const std::string &uri);
+	// Whether the Authorization header value grants access to method+uri
+	// under the profile's authentication.
+	bool accepts(const CameraProfile &profile, const std::string &authorization,
+		     const std::string &method, const std::string &uri);
 
 	// The WWW-Authenticate value of a challenge (a fresh nonce for Digest).
-	std::string challenge();
+	std::string challenge(const CameraProfile &profile);
 
 	// The header as it may be logged: scheme and user name, never the
 	// password or anything derived from it.
 	static std::string loggable(const std::string &authorization);
 
 private:
-	bool acceptsBasic(const std::string &credentials);
-	bool acceptsDigest(const std::string &parameters, const std::string &method,
-			   const std::string &uri);
+	bool acceptsBasic(const CameraProfile &profile, const std::string &credentials);
+	bool acceptsDigest(const CameraProfile &profile, const std::string &parameters,
+			   const std::string &method, const std::string &uri);
 
-	const CameraProfile &profile_;
 	std::mutex mutex_;
 	std::set<std::string> nonces_;
 };

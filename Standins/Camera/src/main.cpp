@@ -5,16 +5,22 @@
 //              [--set group.Key=Value] [--unset group.Key] [--drop-group group]
 //              [--delay all=MS|group=MS] [--mode group=answer|silent|close|status:NNN]
 //              [--body group=TEXT] [--auth none|basic|digest] [--user U] [--password P]
+//              [--overrides FILE]
+//
+// FILE, when given, holds a JSON array of further options and values; it is
+// read again for every request, so a test can change the camera's answers
+// without starting another camera.
 //
 // Prints the port it listens on as the first line of standard output. A
 // profile NAME without a slash is looked up in camera-profiles/ next to the
-// program. Ends on SIGTERM or SIGINT, and when its parent ends.
+// program. Ends at once on SIGTERM or SIGINT, and when its parent ends.
 
 #include "CameraAuth.h"
 #include "CameraProfile.h"
 #include "RequestLog.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -24,25 +30,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
-#include <mutex>
 #include <thread>
 
 namespace {
-
-std::mutex gStopMutex;
-std::condition_variable gStopped;
-bool gStopping = false;
-
-// Waits for the delay, or less when the camera is stopping.
-void pause(std::chrono::milliseconds delay)
-{
-	std::unique_lock lock(gStopMutex);
-	gStopped.wait_for(lock, delay, [] { return gStopping; });
-}
 
 int socketPort(int fd, bool peer)
 {
@@ -81,6 +75,20 @@ std::string profilePath(const std::string &name)
 	       (name.size() > 5 && name.ends_with(".json") ? "" : ".json");
 }
 
+void applyOverrides(CameraProfile &profile, const std::string &path)
+{
+	std::ifstream in(path);
+	if (!in)
+		return; // no overrides yet
+	const nlohmann::json list = nlohmann::json::parse(in);
+	for (size_t i = 0; i + 1 < list.size(); i += 2) {
+		const std::string option = list[i].get<std::string>();
+		const std::string value = list[i + 1].get<std::string>();
+		if (!profile.apply(option, value))
+			throw std::runtime_error("cannot use " + option + " " + value);
+	}
+}
+
 int usage(const char *message)
 {
 	std::cerr << "kel-camera: " << message << "\n";
@@ -101,7 +109,7 @@ int main(int argc, char **argv)
 	pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 	std::signal(SIGPIPE, SIG_IGN);
 
-	std::string profileName, logPath;
+	std::string profileName, logPath, overridesPath;
 	int port = 0;
 	std::vector<std::pair<std::string, std::string>> options;
 	for (int i = 1; i < argc; ++i) {
@@ -115,29 +123,47 @@ int main(int argc, char **argv)
 			port = std::stoi(value);
 		else if (option == "--log")
 			logPath = value;
+		else if (option == "--overrides")
+			overridesPath = value;
 		else
 			options.emplace_back(option, value);
 	}
 	if (profileName.empty())
 		return usage("--profile is required");
 
-	CameraProfile profile;
+	CameraProfile baseProfile;
 	try {
-		profile = CameraProfile::load(profilePath(profileName));
+		baseProfile = CameraProfile::load(profilePath(profileName));
 		for (const auto &[option, value] : options)
-			if (!profile.apply(option, value))
+			if (!baseProfile.apply(option, value))
 				return usage(("cannot use " + option + " " + value).c_str());
 	} catch (const std::exception &error) {
 		return usage(error.what());
 	}
+	// The profile in force for one request: the base one and the overrides.
+	auto currentProfile = [&] {
+		CameraProfile profile = baseProfile;
+		if (!overridesPath.empty()) {
+			try {
+				applyOverrides(profile, overridesPath);
+			} catch (const std::exception &error) {
+				std::cerr << "kel-camera: overrides: " << error.what() << "\n";
+			}
+		}
+		return profile;
+	};
 
 	RequestLog log(logPath);
-	CameraAuth auth(profile);
+	CameraAuth auth;
 	httplib::Server server;
 	server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+	// Headers and body go out in separate writes; without this, delayed
+	// acknowledgements hold every answer for tens of milliseconds.
+	server.set_tcp_nodelay(true);
 
 	server.Get(R"(/(command|analytics)/inquiry\.cgi)", [&](const httplib::Request &req,
 								  httplib::Response &res) {
+		const CameraProfile profile = currentProfile();
 		RequestLog::Entry entry;
 		entry.path = req.path;
 		entry.query = req.target.find('?') == std::string::npos
@@ -158,8 +184,8 @@ int main(int argc, char **argv)
 			log.write(entry);
 		};
 
-		if (!auth.accepts(req.get_header_value("Authorization"), req.method, req.target)) {
-			res.set_header("WWW-Authenticate", auth.challenge());
+		if (!auth.accepts(profile, req.get_header_value("Authorization"), req.method, req.target)) {
+			res.set_header("WWW-Authenticate", auth.challenge(profile));
 			answer(401, "Unauthorized");
 			return;
 		}
@@ -171,11 +197,11 @@ int main(int argc, char **argv)
 			return;
 		}
 		const GroupBehaviour &behaviour = group->second;
-		pause(std::chrono::milliseconds(profile.delayMs + behaviour.delayMs));
+		std::this_thread::sleep_for(std::chrono::milliseconds(profile.delayMs + behaviour.delayMs));
 
 		switch (behaviour.mode) {
 		case GroupBehaviour::Mode::Silent:
-			pause(std::chrono::seconds(60));
+			std::this_thread::sleep_for(std::chrono::seconds(60));
 			[[fallthrough]];
 		case GroupBehaviour::Mode::Close:
 			dropConnection(req);
@@ -192,6 +218,15 @@ int main(int argc, char **argv)
 		}
 	});
 
+	// A stop request ends the process at once: every log line is already
+	// written, and answers still being delayed do not matter any more.
+	std::thread signalWaiter([&] {
+		int signal = 0;
+		sigwait(&stopSignals, &signal);
+		_exit(0);
+	});
+	signalWaiter.detach();
+
 	const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
 				    : (server.bind_to_port("127.0.0.1", port) ? port : -1);
 	if (bound < 0)
@@ -199,20 +234,6 @@ int main(int argc, char **argv)
 	std::printf("%d\n", bound);
 	std::fflush(stdout);
 
-	std::thread signalWaiter([&] {
-		int signal = 0;
-		sigwait(&stopSignals, &signal);
-		{
-			std::lock_guard lock(gStopMutex);
-			gStopping = true;
-		}
-		gStopped.notify_all();
-		server.stop();
-	});
-
 	server.listen_after_bind();
-	// A stop that came from elsewhere still has to end the waiter.
-	kill(getpid(), SIGTERM);
-	signalWaiter.join();
 	return 0;
 }

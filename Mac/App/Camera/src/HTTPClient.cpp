@@ -70,7 +70,6 @@ void startRequest(QObject *context, const QUrl &url, const QString &user, const 
 	request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 	request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
 	request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-	request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 	request.setRawHeader("Referer", HTTPClient::RefererFor(url).toUtf8());
 
 	QNetworkReply *reply = session->get(request);

@@ -1,0 +1,204 @@
+// The HTTP client's rules, against the stand-in camera over real sockets.
+#include "StandinCamera.h"
+#include "TestSupport.h"
+
+#include <parvolo/camera/HTTPClient.h>
+#include <parvolo/camera/QueryCommands.h>
+
+#include <tobrix_logger/TobrixLogger.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+std::optional<QUrl> systemUrl(const StandinCamera &camera)
+{
+	return InquiryUrl("http://127.0.0.1:" + camera.portText() + "/", QueryCommands::system);
+}
+
+QString readFile(const QString &path)
+{
+	QFile file(path);
+	file.open(QIODevice::ReadOnly);
+	return QString::fromUtf8(file.readAll());
+}
+
+// The event log of this test program, switched on for the whole run.
+class HttpClientTest : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		logPath = makeTestFolder("httplog") + "/KELApp.log";
+		TobrixLogger_Init(0, logPath.toUtf8().constData());
+	}
+	static void TearDownTestSuite() { TobrixLogger_Init(2, nullptr); }
+
+	static QString logPath;
+};
+
+QString HttpClientTest::logPath;
+
+} // namespace
+
+TEST_F(HttpClientTest, AnswersWithBodyAndReferer)
+{
+	StandinCamera camera("unknown");
+	ASSERT_TRUE(camera.running());
+	HTTPClient client("", "");
+
+	HttpResult result = await(client.runHTTPMethod(systemUrl(camera)));
+	EXPECT_FALSE(result.error);
+	EXPECT_EQ(result.status, HttpStatus::OK);
+	ASSERT_TRUE(result.body);
+	EXPECT_TRUE(result.body->contains("ModelName=\"ZX-100\"\r\n"));
+
+	// A port written with leading zeros is sent without them.
+	auto padded = InquiryUrl("http://127.0.0.1:00" + camera.portText() + "/", QueryCommands::system);
+	ASSERT_TRUE(padded);
+	EXPECT_EQ(await(client.runHTTPMethod(padded)).status, HttpStatus::OK);
+
+	auto arrivals = camera.events("arrive");
+	ASSERT_EQ(arrivals.size(), 2u);
+	const std::string referer = "http://127.0.0.1:" + camera.portText().toStdString() + "/";
+	EXPECT_EQ(arrivals[0]["referer"], referer);
+	EXPECT_EQ(arrivals[1]["referer"], referer);
+	EXPECT_EQ(arrivals[0]["query"], "inqjs=system");
+	EXPECT_EQ(arrivals[0]["authorization"], "");
+
+	EXPECT_EQ(HTTPClient::RefererFor(QUrl("http://10.0.0.5:80/command/inquiry.cgi")), "http://10.0.0.5:80/");
+	EXPECT_EQ(HTTPClient::RefererFor(QUrl("http://10.0.0.5/command/inquiry.cgi")), "");
+	EXPECT_EQ(HTTPClient::RefererFor(QUrl("file:///tmp/x")), "");
+}
+
+TEST_F(HttpClientTest, OneCredentialAnswerThenATransportError)
+{
+	for (const char *scheme : {"basic", "digest"}) {
+		SCOPED_TRACE(scheme);
+		StandinCamera camera("unknown", {"--auth", scheme, "--user", "admin", "--password", "right pw"});
+		ASSERT_TRUE(camera.running());
+		const std::string answered = scheme == std::string("basic") ? "Basic admin" : "Digest admin";
+
+		HttpResult good = await(HTTPClient("admin", "right pw").runHTTPMethod(systemUrl(camera)));
+		EXPECT_FALSE(good.error);
+		EXPECT_EQ(good.status, HttpStatus::OK);
+		ASSERT_TRUE(good.body);
+		EXPECT_TRUE(good.body->contains("ZX-100"));
+
+		HttpResult wrong = await(HTTPClient("admin", "Wrong-Secret-9").runHTTPMethod(systemUrl(camera)));
+		EXPECT_TRUE(wrong.error);
+		EXPECT_EQ(wrong.status, HttpStatus::ERROR);
+		EXPECT_FALSE(wrong.body);
+
+		HttpResult none = await(HTTPClient("", "").runHTTPMethod(systemUrl(camera)));
+		EXPECT_TRUE(none.error);
+		EXPECT_FALSE(none.body);
+
+		// Each request: one bare try, then exactly one credential answer.
+		auto arrivals = camera.events("arrive");
+		ASSERT_GE(arrivals.size(), 4u);
+		EXPECT_EQ(arrivals[0]["authorization"], "");
+		EXPECT_EQ(arrivals[1]["authorization"], answered);
+		EXPECT_EQ(arrivals[2]["authorization"], "");
+		EXPECT_EQ(arrivals[3]["authorization"], answered);
+		EXPECT_EQ(camera.events("answer")[3]["status"], 401);
+		// The empty credentials are not answered more than once either.
+		EXPECT_LE(arrivals.size(), 6u);
+	}
+	const QString log = readFile(logPath);
+	EXPECT_TRUE(log.contains("[Danger]")) << log.toStdString();
+	EXPECT_TRUE(log.contains(", err: ")) << log.toStdString();
+	EXPECT_FALSE(log.contains("Wrong-Secret-9"));
+	EXPECT_FALSE(log.contains("right pw"));
+}
+
+TEST_F(HttpClientTest, StatusMappingKeepsTheBody)
+{
+	StandinCamera camera("unknown", {"--mode", "system=status:500", "--body", "system=var E=\"oops\"",
+					 "--mode", "camera=status:403", "--set", "camera.K=v"});
+	ASSERT_TRUE(camera.running());
+	HTTPClient client("", "");
+	const QString base = "http://127.0.0.1:" + camera.portText() + "/";
+
+	struct Case {
+		QueryCommands group;
+		HttpStatus status;
+		int code;
+		QByteArray body;
+	} cases[] = {
+		{QueryCommands::system, HttpStatus::ERROR, 500, "var E=\"oops\""},
+		{QueryCommands::camera, HttpStatus::Forbidden, 403, "var K=\"v\"\r\n"},
+		{QueryCommands::network, HttpStatus::NotFound, 404, "Not Found"},
+	};
+	for (const Case &c : cases) {
+		HttpResult result = await(client.runHTTPMethod(InquiryUrl(base, c.group)));
+		EXPECT_FALSE(result.error) << RawText(c.group).toStdString();
+		EXPECT_EQ(result.status, c.status);
+		EXPECT_EQ(result.statusCode, c.code);
+		EXPECT_EQ(result.body, c.body);
+	}
+	// The error page's body is an answer like any other.
+	auto body = await(InquireCommand(base, QueryCommands::system, std::make_shared<HTTPClient>("", "")));
+	EXPECT_EQ(ParseInquiryResult({}, body).value("E"), "oops");
+
+	const QString log = readFile(logPath);
+	EXPECT_TRUE(log.contains("]\t[line:89]\t[file:HttpClient]\t[func:runHTTPMethod(url:method:)]\tcgi: http://127.0.0.1:" +
+				 camera.portText() + "/command/inquiry.cgi?inqjs=system, status: 500\n"))
+		<< log.toStdString();
+}
+
+TEST_F(HttpClientTest, TransportErrors)
+{
+	HTTPClient client("", "");
+
+	// A silent camera: the 2-second limit ends the request.
+	{
+		StandinCamera camera("unknown", {"--mode", "system=silent"});
+		ASSERT_TRUE(camera.running());
+		QElapsedTimer timer;
+		timer.start();
+		HttpResult result = await(client.runHTTPMethod(systemUrl(camera)));
+		const qint64 elapsed = timer.elapsed();
+		EXPECT_TRUE(result.error);
+		EXPECT_FALSE(result.body);
+		EXPECT_GE(elapsed, 1900);
+		EXPECT_LT(elapsed, 15000); // never the 60 seconds of a default request
+		EXPECT_EQ(camera.events("arrive").size(), 1u);
+	}
+	// A camera that drops the connection.
+	{
+		StandinCamera camera("unknown", {"--mode", "system=close"});
+		ASSERT_TRUE(camera.running());
+		HttpResult result = await(client.runHTTPMethod(systemUrl(camera)));
+		EXPECT_TRUE(result.error);
+		EXPECT_FALSE(result.body);
+	}
+	// Nobody listening.
+	int freePort = 0;
+	{
+		StandinCamera camera("unknown");
+		freePort = camera.port();
+	}
+	HttpResult refused = await(client.runHTTPMethod(
+		InquiryUrl("http://127.0.0.1:" + QString::number(freePort) + "/", QueryCommands::system)));
+	EXPECT_TRUE(refused.error);
+	EXPECT_EQ(refused.status, HttpStatus::ERROR);
+}
+
+TEST_F(HttpClientTest, AbsentAddressSendsNothing)
+{
+	QFile::resize(logPath, 0);
+	QFuture<HttpResult> future = HTTPClient("a", "b").runHTTPMethod(std::nullopt);
+	EXPECT_TRUE(future.isFinished());
+	HttpResult result = future.result();
+	EXPECT_FALSE(result.error);
+	EXPECT_EQ(result.status, HttpStatus::ERROR);
+	EXPECT_FALSE(result.body);
+	EXPECT_EQ(readFile(logPath), "");
+
+	// An inquiry whose address text is not an address gives no answer.
+	auto body = await(InquireCommand("http://127.0.0.1:port/", QueryCommands::system,
+					 std::make_shared<HTTPClient>("", "")));
+	EXPECT_FALSE(body);
+}
