@@ -209,14 +209,21 @@ int stream(const std::string &path, int index)
 			++report.sent;
 		}
 
-		std::vector<uint8_t> pixels(size_t(std::max(0L, imageBytes)));
+		kel::webcam::PatternPainter painter(width, height);
+		// Only a frame longer than the slot's needs a buffer of its own.
+		const size_t length = size_t(std::max(0L, imageBytes));
+		std::vector<uint8_t> longer(length > kel::webcam::frameBytes(width, height) ? length : 0);
 		auto next = Clock::now();
 		bool sending = true;
 		for (int64_t frame = 0; !stopped && !peer->ended(); ++frame) {
 			if (sending && (count < 0 || frame < count)) {
-				auto full = kel::webcam::makeFrame(width, height, frame);
-				std::memcpy(pixels.data(), full.data(), std::min(full.size(), pixels.size()));
-				communicator.SendImage({ width, height, frame }, pixels);
+				const auto &pixels = painter.paint(frame);
+				if (longer.empty()) {
+					communicator.SendImage({ width, height, frame }, pixels.data(), length);
+				} else {
+					std::memcpy(longer.data(), pixels.data(), pixels.size());
+					communicator.SendImage({ width, height, frame }, longer);
+				}
 				++report.sent;
 				if (mode == "invalid-marker" && frame == 0) {
 					peer->sendRaw(header(9, 0));

@@ -15,6 +15,16 @@ extern "C" const char *__lsan_default_options()
 }
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// The event log inside each plug-in keeps thread-local data, which glibc
+// allocates lazily per thread and frees when another thread reuses a dead
+// thread's stack; the thread sanitizer does not see that hand-over.
+extern "C" const char *__tsan_default_suppressions()
+{
+	return "race:*dl_deallocate_tls*\n";
+}
+#endif
+
 namespace kel::camera {
 
 std::string fourCharText(uint32_t code)

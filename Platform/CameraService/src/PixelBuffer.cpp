@@ -36,8 +36,8 @@ CVReturn CVPixelBufferCreate(CFAllocatorRef, size_t width, size_t height, uint32
 	auto *buffer = new (std::nothrow) __CVBuffer(width, height, pixelFormatType);
 	if (!buffer)
 		return kCVReturnAllocationFailed;
-	// Fresh pixels hold no leftovers of earlier frames.
-	buffer->bytes.reset(new (std::nothrow) uint8_t[width * height * 3 / 2]());
+	// Like the platform's, a new buffer's pixels are undefined until written.
+	buffer->bytes.reset(new (std::nothrow) uint8_t[width * height * 3 / 2]);
 	if (!buffer->bytes) {
 		CFRelease(buffer);
 		return kCVReturnAllocationFailed;

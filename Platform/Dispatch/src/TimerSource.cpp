@@ -72,19 +72,23 @@ TimerSource::~TimerSource()
 
 void TimerSource::resume()
 {
-	{
-		std::lock_guard lock(state_->mutex);
-		if (state_->suspendCount == 0)
-			return;
-		--state_->suspendCount;
-	}
+	// Notified under the lock: once it is released, a handler may destroy
+	// this timer at any moment.
+	std::lock_guard lock(state_->mutex);
+	if (state_->suspendCount == 0)
+		return;
+	--state_->suspendCount;
 	state_->changed.notify_all();
 }
 
 void TimerSource::suspend()
 {
-	std::lock_guard lock(state_->mutex);
+	std::unique_lock lock(state_->mutex);
 	++state_->suspendCount;
+	// A tick under way finishes before suspend returns (unless the tick
+	// itself suspends), so the owner may change what ticks read.
+	if (thread_.get_id() != std::this_thread::get_id())
+		state_->tickDone.wait(lock, [this] { return !state_->ticking; });
 }
 
 void TimerSource::cancel()

@@ -84,13 +84,17 @@ TEST(TimerSource, HandlerMayDestroyItsOwnTimer)
 {
 	auto timer = std::make_shared<std::unique_ptr<TimerSource>>();
 	std::promise<void> done;
-	*timer = std::make_unique<TimerSource>(1ms, [timer, &done] {
+	std::promise<void> resumed;
+	std::shared_future<void> resumedFuture = resumed.get_future().share();
+	*timer = std::make_unique<TimerSource>(1ms, [timer, &done, resumedFuture] {
 		// The owner goes away from inside a tick, as a stream released
 		// by its last holder on the timer's thread would.
+		resumedFuture.wait();
 		timer->reset();
 		done.set_value();
 	});
 	(*timer)->resume();
+	resumed.set_value();
 	ASSERT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
 	std::this_thread::sleep_for(10ms);
 }

@@ -6,6 +6,7 @@
 // logged and retried, at most every 500 ms, with a new program instance.
 
 #include "KELCallbackObject.h"
+#include "SharedSlot.h"
 
 #include <KELCommunicator/Communicator.h>
 #include <KELCommunicator/KELSocket.h>
@@ -58,9 +59,9 @@ private:
 
 	std::atomic<STATUS> _status{ IDLE };
 	KELCallbackObject _callback;
-	std::atomic<std::shared_ptr<KELCommunicator::Communicator>> _communicator;
-	std::atomic<std::shared_ptr<KELCommunicator::socket::KELSocket>> _client;
-	std::atomic<std::shared_ptr<KELCommunicator::socket::KELSocket>> _server;
+	SharedSlot<KELCommunicator::Communicator> _communicator;
+	SharedSlot<KELCommunicator::socket::KELSocket> _client;
+	SharedSlot<KELCommunicator::socket::KELSocket> _server;
 	std::vector<std::thread> _threads;
 
 	// Start and Stop come from host threads; one at a time.

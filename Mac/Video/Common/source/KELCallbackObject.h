@@ -2,8 +2,10 @@
 
 // Receives the link messages of the streaming program on the task pool and
 // keeps exactly one frame: the latest. Writers publish a whole new image
-// with one atomic store; readers take their own reference with one atomic
-// load, so nobody waits and nobody sees half an image.
+// with one store of its pointer; readers take their own reference with one
+// load, so nobody waits for a copy and nobody sees half an image.
+
+#include "SharedSlot.h"
 
 #include <KELCommunicator/Communicator.h>
 
@@ -39,5 +41,5 @@ public:
 
 private:
 	std::atomic<STATUS> _status{ NOT_READY };
-	std::atomic<std::shared_ptr<const IMAGE_DATA>> _pData;
+	SharedSlot<const IMAGE_DATA> _pData;
 };

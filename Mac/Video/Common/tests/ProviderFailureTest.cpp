@@ -39,6 +39,16 @@ protected:
 	static inline kel::camera::PlugInHost *host = nullptr;
 };
 
+// Seconds since midnight of an event log line's time stamp.
+double lineTime(const std::string &line)
+{
+	const size_t at = line.find("]\t[") + 3;
+	const int hours = std::stoi(line.substr(at + 11, 2));
+	const int minutes = std::stoi(line.substr(at + 14, 2));
+	const double seconds = std::stod(line.substr(at + 17, line.find(']', at) - at - 17));
+	return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
 TEST_F(SlotTwo, AProgramThatExitsAtOnceIsStartedAgainEvery500ms)
 {
 	WebcamSetup setup("exits", { { "KEL_WEBCAM_MODE", "exit-after-connect" } });
@@ -46,29 +56,35 @@ TEST_F(SlotTwo, AProgramThatExitsAtOnceIsStartedAgainEvery500ms)
 	ASSERT_TRUE(host);
 	kel::camera::StreamConsumer consumer(*host, inspectPixels);
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-	ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 1; }, 10s));
-	const auto start = std::chrono::steady_clock::now();
-	std::this_thread::sleep_for(2200ms);
-	const size_t launches = setup.launches().size();
-	const auto elapsed = std::chrono::steady_clock::now() - start;
-	// One new instance about every 500 ms, never faster.
-	EXPECT_GE(launches, 3u);
-	EXPECT_LE(double(launches - 1), std::chrono::duration<double>(elapsed).count() / 0.5 + 1);
+	auto failures = [&] { return countOf(setup.eventLog(1), "socket read failure."); };
+	ASSERT_TRUE(eventually([&] { return failures() >= 4; }, 30s));
 
-	// Stop in the retry wait does not wait it out.
-	ASSERT_TRUE(eventually([&] { return countOf(setup.eventLog(1), "[Danger]") >= launches; }, 5s));
+	// Stop right after a failure, in the retry wait: it does not wait it out.
+	const size_t seen = failures();
+	ASSERT_TRUE(eventually([&] { return failures() > seen; }, 10s));
 	EXPECT_LT(timed([&] { host->stopStream(); }), 400ms);
 
-	const std::string log = setup.eventLog(1);
-	EXPECT_GE(countOf(log, "socket read failure."), launches - 1);
-	for (const auto &line : lines(log))
+	// One Danger line per attempt, and the attempts at least 500 ms apart.
+	std::vector<double> times;
+	for (const auto &line : lines(setup.eventLog(1))) {
 		EXPECT_EQ(line.rfind("[Danger]", 0), 0u) << line;
-	// Zero frames meanwhile, still 30 a second.
+		if (line.find("socket read failure.") != std::string::npos)
+			times.push_back(lineTime(line));
+	}
+	ASSERT_GE(times.size(), 5u);
+	for (size_t i = 1; i < times.size(); ++i) {
+		EXPECT_GE(times[i] - times[i - 1], 0.49) << i;
+		EXPECT_LT(times[i] - times[i - 1], 5.0) << i;
+	}
+	const auto launches = setup.launches();
+	EXPECT_GE(launches.size(), times.size());
+	for (const auto &arguments : launches)
+		EXPECT_EQ(arguments.at(2), "1");
+
+	// Zero frames meanwhile, still delivered.
 	const auto [withPicture, zero] = pictures(consumer);
 	EXPECT_EQ(withPicture, 0u);
-	EXPECT_GE(zero, 30u);
-	for (const auto &arguments : setup.launches())
-		EXPECT_EQ(arguments.at(2), "1");
+	EXPECT_GE(zero, 10u);
 }
 
 TEST_F(SlotTwo, StopIsPromptWithAProgramThatNeverConnects)

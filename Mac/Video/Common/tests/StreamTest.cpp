@@ -79,7 +79,10 @@ TEST_F(SlotOne, DeliversTimedFramesWithThePictureAndAcknowledgesEveryMessage)
 	const double span = double(frames.back().arrivalNanos - frames.front().arrivalNanos) / 1e9;
 	const double rate = double(frames.size() - 1) / span;
 	EXPECT_LT(rate, 33.0);
-	EXPECT_GT(rate, 15.0);
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+	// Sanitized builds on a busy machine cannot keep every tick.
+	EXPECT_GT(rate, 20.0);
+#endif
 
 	// The stand-in was started once with the slot's arguments.
 	const auto launches = setup.launches();

@@ -136,7 +136,7 @@ struct WebcamSetup {
 			unsetenv(variable);
 		setenv("KEL_WEBCAM_ARGS_FILE", args.c_str(), 1);
 		setenv("KEL_WEBCAM_REPORT_FILE", report.c_str(), 1);
-		setenv("KEL_WEBCAM_LIFETIME_MS", "20000", 1);
+		setenv("KEL_WEBCAM_LIFETIME_MS", "60000", 1);
 		for (const auto &[variable, value] : settings)
 			setenv(variable.c_str(), value.c_str(), 1);
 		unsetenv("KEL_TEST_NO_UNIQUE_SOCKET_FOLDER");

@@ -28,6 +28,7 @@ public:
 	TimerSource &operator=(const TimerSource &) = delete;
 
 	void resume();
+	// When it returns, no tick is running (unless called from the handler).
 	void suspend();
 
 	// Stops the timer for good. When cancel() returns, the handler is not

@@ -51,6 +51,48 @@ inline void drawFrame(uint8_t *luma, uint8_t *chroma, int width, int height, int
 	std::memset(chroma, 128, size_t(width) * height / 2);
 }
 
+// Paints frame after frame into one buffer, redrawing only what moves (the
+// code rows and the bar), so that a sender keeps up at full size.
+class PatternPainter
+{
+public:
+	PatternPainter(int width, int height)
+		: width_(width), height_(height), bytes_(frameBytes(width, height))
+	{
+		drawFrame(bytes_.data(), bytes_.data() + size_t(width) * height, width, height, 0);
+	}
+
+	const std::vector<uint8_t> &paint(int64_t frame)
+	{
+		uint8_t *luma = bytes_.data();
+		const uint32_t code = uint32_t(frame);
+		for (int block = 0; block < 2 * kCodeBits; ++block) {
+			const bool bit = (code >> (block % kCodeBits)) & 1;
+			const bool bright = block < kCodeBits ? bit : !bit;
+			for (int row = 0; row < kCodeRows; ++row)
+				std::memset(luma + size_t(row) * width_ + size_t(block) * kBlockWidth,
+					    bright ? kBright : kDark, kBlockWidth);
+		}
+		const int oldStart = int((uint64_t(frame_) * kBlockWidth) % uint64_t(width_));
+		const int newStart = int((uint64_t(frame) * kBlockWidth) % uint64_t(width_));
+		const int barWidth = 4 * kBlockWidth;
+		for (int row = kCodeRows; row < height_; ++row) {
+			uint8_t *line = luma + size_t(row) * width_;
+			std::memset(line + oldStart, uint8_t(64 + (row * 96) / height_),
+				    size_t(std::min(oldStart + barWidth, width_) - oldStart));
+			std::memset(line + newStart, kBright, size_t(std::min(newStart + barWidth, width_) - newStart));
+		}
+		frame_ = frame;
+		return bytes_;
+	}
+
+private:
+	const int width_;
+	const int height_;
+	std::vector<uint8_t> bytes_;
+	int64_t frame_ = 0;
+};
+
 inline std::vector<uint8_t> makeFrame(int width, int height, int64_t frame)
 {
 	std::vector<uint8_t> bytes(frameBytes(width, height));
