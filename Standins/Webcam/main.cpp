@@ -237,9 +237,9 @@ int stream(const std::string &path, int index)
 	} catch (const std::exception &failure) {
 		report.end = failure.what();
 	}
-	// Let the last ACKs arrive before counting them.
-	if (report.end.empty())
-		peer->waitForEnd(std::chrono::milliseconds(200));
+	// Let the last ACKs (and a CONTROL STOP that came before a failed
+	// send) reach the reader before counting them.
+	peer->waitForEnd(std::chrono::milliseconds(report.end.empty() ? 200 : 1000));
 	report.acks = peer->ackCount();
 	report.stop = stopped;
 	if (report.end.empty())
