@@ -43,7 +43,7 @@ std::string statusText(OSStatus status)
 		const unsigned char c = (code >> shift) & 0xff;
 		printable = printable && c >= 0x20 && c < 0x7f;
 	}
-	return printable ? "'" + fourCharText(code) + "'" : fmt::format("{}", status);
+	return printable ? fmt::format("'{}'", fourCharText(code)) : fmt::format("{}", status);
 }
 
 namespace {
