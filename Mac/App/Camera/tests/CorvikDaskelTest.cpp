@@ -55,6 +55,8 @@ TEST(Corvik_Daskel, RegistrationCodes)
 		{"no group answers", {"--mode", "all=close"}, {}, C::UnknownCamera, nullptr},
 		{"no port", {"--unset", "rtspconfig.RTSPPort"}, {}, C::RTSPEmpty,
 		 [](const CameraData &r) { EXPECT_EQ(r.ModelName(), "QTR-H16"); }},
+		{"port that names another host", {"--set", "rtspconfig.RTSPPort=554@evil.example"}, {},
+		 C::RTSPEmpty, [](const CameraData &r) { EXPECT_EQ(r.RTSPPort(), "1111"); }},
 		{"stream mode wins over codec", {"--set", "stream.StreamMode=off", "--set", "codecconfig.ImageCodec1=x"},
 		 {}, C::RTSPDisabled, nullptr},
 		{"codec", {"--set", "codecconfig.ImageCodec1=h265"}, {}, C::UnsupportedCodec, nullptr},
