@@ -38,8 +38,8 @@ void expectNewSenderIsServed(const std::string &name, uint64_t firstFrame)
 	Sender sender(testFile(name), senderArguments(20, firstFrame, 100));
 	ASSERT_TRUE(sender.started());
 	std::vector<uint8_t> sound;
-	runCycles(700ms, sound);
 	const uint64_t last = firstFrame + 20 * kBlockFrames - 1;
+	runCyclesUntilFrame(last, 10s, sound);
 	EXPECT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), firstFrame, last), firstFrame, last));
 	EXPECT_TRUE(sender.wait(10s));
 	EXPECT_EQ(sender.report()["acks"], "20");
@@ -52,7 +52,7 @@ TEST(AudioPath, SentAudioComesOutInOrderWithoutGaps)
 	ASSERT_TRUE(sender.started());
 
 	std::vector<uint8_t> sound;
-	runCycles(1500ms, sound);
+	runCyclesUntilFrame(50 * kBlockFrames, 10s, sound);
 	const std::vector<uint64_t> numbers = frameNumbers(sound);
 	// Silence until the sender connected, then every frame from the first.
 	EXPECT_EQ(numbers.front(), 0u);
@@ -100,7 +100,10 @@ TEST(AudioPath, MisbehavingSendersDoNotHurtTheHost)
 			   senderArguments(c.framesInOrder ? 20 : 20000, 1, 100), c.mode);
 		ASSERT_TRUE(bad.started());
 		std::vector<uint8_t> sound;
-		runCycles(700ms, sound);
+		if (c.framesInOrder > 0)
+			runCyclesUntilFrame(c.framesInOrder, 10s, sound);
+		else
+			runCycles(700ms, sound);
 		if (c.framesInOrder > 0) {
 			EXPECT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), 1, 20 * kBlockFrames), 1,
 						       c.framesInOrder));
@@ -125,12 +128,12 @@ TEST(AudioPath, SecondSenderIsServedAfterTheFirst)
 	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
 	Sender sender(testFile("second.report"), senderArguments(20), "second-sender");
 	ASSERT_TRUE(sender.started());
+	const uint64_t firstEnd = 20 * kBlockFrames;
 	std::vector<uint8_t> sound;
-	runCycles(1500ms, sound);
+	runCyclesUntilFrame(2 * firstEnd, 10s, sound);
 	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
 	EXPECT_TRUE(sender.wait(10s));
 
-	const uint64_t firstEnd = 20 * kBlockFrames;
 	const std::vector<uint64_t> numbers = frameNumbers(sound);
 	EXPECT_TRUE(inOrderWithoutGaps(framesBetween(numbers, 1, firstEnd), 1, firstEnd));
 	// The second connection's frames follow, never before the first's end.
@@ -156,9 +159,9 @@ TEST(AudioServerProgram, WritesTheReceivedAudioToAWavFile)
 	std::remove(wav.c_str());
 	auto server = kel::platform::ChildProcess::launch(
 		standin("kel-audio-server"),
-		{ "--plugin", KEL_AUDIO_PLUGIN_PATH, "--cycles", "150", "--frames", "512", "--wav", wav });
+		{ "--plugin", KEL_AUDIO_PLUGIN_PATH, "--cycles", "300", "--frames", "512", "--wav", wav });
 	ASSERT_TRUE(server);
-	Sender sender(testFile("program.report"), senderArguments(50));
+	Sender sender(testFile("program.report"), senderArguments(50, 1, 8000));
 	ASSERT_TRUE(sender.started());
 	ASSERT_EQ(server->waitFor(30s), 0);
 	EXPECT_EQ(sender.wait(10s), 0);
@@ -166,14 +169,14 @@ TEST(AudioServerProgram, WritesTheReceivedAudioToAWavFile)
 
 	std::ifstream file(wav, std::ios::binary);
 	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-	ASSERT_EQ(bytes.size(), 44u + 150 * 512 * 4);
+	ASSERT_EQ(bytes.size(), 44u + 300 * 512 * 4);
 	EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
 	EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
 	EXPECT_EQ(le32(bytes, 24), 48000u);
 	EXPECT_EQ(le32(bytes, 28), 48000u * 4);
 	EXPECT_EQ(bytes[22], 2);  // channels
 	EXPECT_EQ(bytes[34], 16); // bits
-	EXPECT_EQ(le32(bytes, 40), 150u * 512 * 4);
+	EXPECT_EQ(le32(bytes, 40), 300u * 512 * 4);
 	const std::vector<uint8_t> samples(bytes.begin() + 44, bytes.end());
 	EXPECT_TRUE(inOrderWithoutGaps(frameNumbers(samples), 1, 50 * kBlockFrames));
 }

@@ -44,6 +44,29 @@ void runCycles(std::chrono::milliseconds duration, std::vector<uint8_t> &sound, 
 	}
 }
 
+void runCyclesUntilFrame(uint64_t lastFrame, std::chrono::milliseconds timeout, std::vector<uint8_t> &sound)
+{
+	constexpr UInt32 kFrames = 512;
+	const auto period = std::chrono::duration<double>(double(kFrames) / 48000.0);
+	const auto deadline = std::chrono::steady_clock::now() + timeout;
+	auto next = std::chrono::steady_clock::now();
+	std::vector<uint8_t> input;
+	std::optional<std::chrono::steady_clock::time_point> end;
+	while (!end || next < *end) {
+		next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+		std::this_thread::sleep_until(next);
+		ASSERT_EQ(host().runCycle(kFrames, 4, input), kAudioHardwareNoError);
+		sound.insert(sound.end(), input.begin(), input.end());
+		if (!end) {
+			for (const auto &number : kel::standins::audiopattern::frames(input.data(), input.size()))
+				if (number == lastFrame)
+					end = next + std::chrono::milliseconds(150);
+			if (next > deadline)
+				end = next;
+		}
+	}
+}
+
 ::testing::AssertionResult inOrderWithoutGaps(const std::vector<uint64_t> &numbers, uint64_t first, uint64_t last)
 {
 	uint64_t expected = first;

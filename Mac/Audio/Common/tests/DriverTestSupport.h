@@ -83,6 +83,11 @@ std::vector<uint64_t> frameNumbers(const std::vector<uint8_t> &sound);
 // what 'read' delivered to sound.
 void runCycles(std::chrono::milliseconds duration, std::vector<uint8_t> &sound, UInt32 frames = 512);
 
+// Runs I/O cycles in real time until the frame lastFrame of the counting
+// pattern came out (or timeout passed), then some more for the silence
+// after it.
+void runCyclesUntilFrame(uint64_t lastFrame, std::chrono::milliseconds timeout, std::vector<uint8_t> &sound);
+
 // Checks that the sound frames n..m appear in order without a gap, with
 // only silence around them; gives the first and last frame number.
 ::testing::AssertionResult inOrderWithoutGaps(const std::vector<uint64_t> &numbers, uint64_t first,
