@@ -1,0 +1,75 @@
+// The probe against a stand-in camera: what it prints and what it never prints.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+
+namespace {
+
+struct ProbeRun {
+	int exitCode = -1;
+	QString out;
+};
+
+ProbeRun probe(const QStringList &arguments, const QByteArray &input = {})
+{
+	QProcess process;
+	process.start(qEnvironmentVariable("CGI_PROBE"), arguments);
+	process.write(input);
+	process.closeWriteChannel();
+	process.waitForFinished(30000);
+	return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+// A stand-in camera for the life of the test.
+class Camera
+{
+public:
+	explicit Camera(const QStringList &arguments)
+	{
+		process_.start(qEnvironmentVariable("KEL_TEST_WEBCAM_DIR") + "kel-camera", arguments);
+		process_.waitForStarted(5000);
+		while (!process_.canReadLine() && process_.waitForReadyRead(5000)) {
+		}
+		port = QString::fromUtf8(process_.readLine().trimmed());
+	}
+	~Camera()
+	{
+		process_.terminate();
+		process_.waitForFinished(5000);
+	}
+	QString port;
+
+private:
+	QProcess process_;
+};
+
+} // namespace
+
+TEST(CgiProbe, RegistrationAndStatus)
+{
+	Camera camera({"--profile", "quadel"});
+	ASSERT_FALSE(camera.port.isEmpty());
+
+	ProbeRun registration = probe({"--address", "127.0.0.1", "--port", camera.port, "--user", "operator",
+				  "--password-stdin"},
+				 "Quadel pw\n");
+	EXPECT_EQ(registration.exitCode, 0) << registration.out.toStdString();
+	EXPECT_TRUE(registration.out.contains("code: 0 Connected\nshort: Connected\nlong: Connected.\n"))
+		<< registration.out.toStdString();
+	EXPECT_TRUE(registration.out.contains("ModelName: \"QTR-MV40\"")) << registration.out.toStdString();
+	EXPECT_TRUE(registration.out.contains("CodecNo: 2"));
+	EXPECT_TRUE(registration.out.contains("Pasword: \"********\""));
+	// Neither the password nor its encoded form in the RTSP address.
+	EXPECT_FALSE(registration.out.contains("Quadel pw"));
+	EXPECT_FALSE(registration.out.contains("Quadel%20pw"));
+
+	ProbeRun status = probe({"--status", "--address", "127.0.0.1", "--port", camera.port, "--user", "operator",
+			    "--password", "wrong", "--codec", "2"});
+	EXPECT_EQ(status.exitCode, 1);
+	EXPECT_TRUE(status.out.contains("code: 1 ConnectionFailed\nshort: Connection failed\n"
+					"long: Connection failed.\\nCheck camera's condition.\n"))
+		<< status.out.toStdString();
+
+	EXPECT_EQ(probe({"--port", "80"}).exitCode, 64);
+}
