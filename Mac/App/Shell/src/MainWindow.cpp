@@ -1,23 +1,43 @@
 #include "parvolo/shell/MainWindow.h"
 
+#include "parvolo/shell/AppDelegate.h"
 #include "parvolo/shell/ViewController.h"
 
 #include <parvolo/controls/CustomBackground.h>
+#include <parvolo/menus/MenuItem.h>
 
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(AppDelegate *appDelegate, QWidget *parent)
-	: QWidget(parent)
+	: QMainWindow(parent)
 {
 	auto *background = new CustomBackground;
 	viewController_ = new ViewController(appDelegate, background);
-	auto *inner = new QVBoxLayout(background);
-	inner->setContentsMargins(0, 0, 0, 0);
-	inner->addWidget(viewController_);
-	auto *layout = new QVBoxLayout(this);
+	auto *layout = new QVBoxLayout(background);
 	layout->setContentsMargins(0, 0, 0, 0);
-	layout->addWidget(background);
+	layout->addWidget(viewController_);
+	setCentralWidget(background);
+
+	// The menu commands reach the document and the main view through what
+	// the application delegate keeps.
+	MenuContext context;
+	if (appDelegate) {
+		QPointer<AppDelegate> delegate(appDelegate);
+		context.representObject = [delegate]() -> Document * {
+			return delegate ? delegate->representObject.data() : nullptr;
+		};
+		context.MainVC = [delegate]() -> MenuMainView * {
+			return delegate ? delegate->MainVC.data() : nullptr;
+		};
+		context.terminate = [delegate]() {
+			if (delegate)
+				delegate->terminate();
+		};
+	}
+	menuItem_ = new MenuItem(std::move(context), this);
+	menuItem_->populate(menuBar());
 	windowDidLoad();
 }
 
@@ -27,7 +47,7 @@ void MainWindow::windowDidLoad()
 	setWindowTitle(QStringLiteral("Parvolo"));
 	setWindowFlag(Qt::WindowFullscreenButtonHint, false);
 	setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-	resize(860, 450);
+	resize(860, 470);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -8,6 +8,7 @@
 #include <parvolo/desktop/Alert.h>
 #include <parvolo/desktop/UrlOpener.h>
 #include <parvolo/model/AppLog.h>
+#include <parvolo/search/SearchViewController.h>
 #include <parvolo/storage/Document.h>
 
 #include <QComboBox>
@@ -185,7 +186,11 @@ void ViewController::EndRegistration()
 
 void ViewController::SearchButtonClicked()
 {
-	// Wired to the search window when it is part of the application.
+	SearchViewController search(window());
+	search.delegate = this;
+	// The port as the field shows it; any text that is not a number is 80.
+	search.Port = ParseDecimal(HTTPField->text()).value_or(80);
+	search.exec();
 }
 
 void ViewController::TableSelectedRowDidChanged()

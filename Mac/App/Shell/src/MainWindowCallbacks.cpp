@@ -107,6 +107,16 @@ bool ViewController::windowShouldClose()
 	return ShowConfirmAlert(QStringLiteral("Do you want to discard the changes?"), 0);
 }
 
+bool ViewController::windowShouldClose(QWidget *)
+{
+	return windowShouldClose();
+}
+
+QWidget *ViewController::viewWindow() const
+{
+	return isVisible() ? window() : nullptr;
+}
+
 void ViewController::menuWillOpen()
 {
 	// A Set run keeps its slot: the menu may not move the selection then.

@@ -12,6 +12,7 @@
 #include <parvolo/controls/CustomTableView.h>
 #include <parvolo/desktop/Alert.h>
 #include <parvolo/desktop/FieldEditing.h>
+#include <parvolo/discovery/DeviceEnumrator.h>
 #include <parvolo/model/AppLog.h>
 #include <parvolo/storage/DataUrl.h>
 #include <parvolo/storage/Document.h>
@@ -41,7 +42,7 @@ QLabel *formLabel(const QString &text)
 } // namespace
 
 ViewController::ViewController(AppDelegate *appDelegate, QWidget *parent)
-	: QWidget(parent), appDelegate_(appDelegate)
+	: QWidget(parent), Enumrator(&DeviceEnumrator::shared()), appDelegate_(appDelegate)
 {
 	pooling_ = std::make_unique<StatusPooling>(isContinue, [this]() {
 		QMetaObject::invokeMethod(this, &ViewController::RefreshAllStatus, Qt::QueuedConnection);

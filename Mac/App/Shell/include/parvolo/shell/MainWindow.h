@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 
 class AppDelegate;
 class Document;
+class MenuItem;
 class ViewController;
 
 // The main window: the application's only ordinary window, holding the
-// main view. Closing it asks the view first.
-class MainWindow : public QWidget
+// main view under the application's menus. Closing it asks the view first.
+class MainWindow : public QMainWindow
 {
 	Q_OBJECT
 
@@ -16,6 +17,7 @@ public:
 	explicit MainWindow(AppDelegate *appDelegate, QWidget *parent = nullptr);
 
 	ViewController *contentViewController() const { return viewController_; }
+	MenuItem *menuItem() const { return menuItem_; }
 
 protected:
 	void closeEvent(QCloseEvent *event) override;
@@ -24,4 +26,5 @@ private:
 	void windowDidLoad();
 
 	ViewController *viewController_;
+	MenuItem *menuItem_;
 };

@@ -2,6 +2,8 @@
 
 #include <parvolo/camera/CgiErrorCode.h>
 #include <parvolo/desktop/SelectionTableView.h>
+#include <parvolo/menus/MenuItem.h>
+#include <parvolo/search/SearchViewDelegate.h>
 #include <parvolo/model/CameraData.h>
 #include <parvolo/storage/Document.h>
 
@@ -12,6 +14,7 @@
 #include <memory>
 
 class AppDelegate;
+class DeviceEnumrator;
 class FormBinding;
 class SlotTableModel;
 class StatusPooling;
@@ -32,7 +35,10 @@ class FieldEditing;
 // object) owns the records; this view shows them, edits one slot at a time
 // through the document's edit record, polls the slots' status while it is
 // on screen and registers cameras with the Set button.
-class ViewController : public QWidget, public parvolo::desktop::TableSelectionDelegate
+class ViewController : public QWidget,
+		       public parvolo::desktop::TableSelectionDelegate,
+		       public SearchViewDelegate,
+		       public MenuMainView
 {
 	Q_OBJECT
 
@@ -53,7 +59,7 @@ public:
 	void UpdateButtonStates();
 	void ReadFormIntoEditData();
 	void CommitSlot(const CameraDataPtr &record, int index, bool store, bool keepEditing);
-	void ClearForm();
+	void ClearForm() override;
 	void MaskPassword();
 	void FillFormFromSelection();
 	bool ShowConfirmAlert(const QString &message, int style);
@@ -64,9 +70,12 @@ public:
 
 	// The window's close question: true when the window may close.
 	bool windowShouldClose();
+	bool windowShouldClose(QWidget *window) override;
+	// The window that shows this view, null while it shows none.
+	QWidget *viewWindow() const override;
 
 	// The camera chosen in the search window.
-	void DidSelectCamera(const CameraDataPtr &camera);
+	void DidSelectCamera(const CameraDataPtr &camera) override;
 
 	// Whether a Set run is under way.
 	bool isRegistering() const { return registering_; }
@@ -94,6 +103,7 @@ public:
 	bool isManualEnable = false;
 	int selectedRow = -1;
 	CameraDataPtr searchedData;
+	DeviceEnumrator *Enumrator = nullptr;
 	std::atomic<bool> isContinue{ true };
 	bool isInitial = true;
 	QString previousIP;
