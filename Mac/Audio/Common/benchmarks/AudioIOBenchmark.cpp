@@ -153,6 +153,8 @@ void BM_DoIOOperationRead512(benchmark::State &state)
 	uint64_t callsWithData = 0;
 	uint64_t allocations = 0;
 	uint64_t acks = 0;
+	double firstCallNs = 0; // the first read after the pause
+	double laterCallsNs = 0;
 	for (auto _ : state) {
 		for (int i = 0; i < kBatch; i++, frame += kFrames)
 			sender->communicator().SendAudio(pattern::block(frame, kFrames));
@@ -162,21 +164,28 @@ void BM_DoIOOperationRead512(benchmark::State &state)
 
 		const uint64_t before = tAllocations;
 		const auto start = steady_clock::now();
+		steady_clock::time_point afterFirst;
 		for (int i = 0; i < kBatch; i++) {
 			table.DoIOOperation(host().driver(), kDevice, 4, 1, kAudioServerPlugInIOOperationReadInput,
 					    kFrames, &cycle, buffer.data(), nullptr);
 			benchmark::DoNotOptimize(buffer.data());
 			callsWithData += buffer[0] != 0;
+			if (i == 0)
+				afterFirst = steady_clock::now();
 		}
-		const auto elapsed = duration<double>(steady_clock::now() - start).count();
+		const auto end = steady_clock::now();
 		allocations += tAllocations - before;
 		calls += kBatch;
-		state.SetIterationTime(elapsed / kBatch);
+		firstCallNs += duration<double, std::nano>(afterFirst - start).count();
+		laterCallsNs += duration<double, std::nano>(end - afterFirst).count() / (kBatch - 1);
+		state.SetIterationTime(duration<double>(end - start).count() / kBatch);
 	}
 	host().stopIO();
 	sender.reset();
 	state.counters["allocations_per_call"] = double(allocations) / double(calls);
 	state.counters["calls_with_data"] = double(callsWithData) / double(calls);
+	state.counters["first_call_ns"] = firstCallNs / double(state.iterations());
+	state.counters["later_calls_ns"] = laterCallsNs / double(state.iterations());
 }
 BENCHMARK(BM_DoIOOperationRead512)->UseManualTime()->Iterations(300);
 
