@@ -69,14 +69,14 @@ CameraProfile CameraProfile::load(const std::string &path)
 	profile.delayMs = json.value("delay_ms", 0);
 	profile.prefix = json.value("prefix", std::string("var "));
 	if (json.contains("groups")) {
-		for (const auto &[name, spec] : json.at("groups").items()) {
+		for (const auto &[name, entry] : json.at("groups").items()) {
 			GroupBehaviour group;
-			if (spec.contains("keys"))
-				for (const auto &[key, value] : spec.at("keys").items())
+			if (entry.contains("keys"))
+				for (const auto &[key, value] : entry.at("keys").items())
 					group.keys[key] = value.get<std::string>();
-			group.delayMs = spec.value("delay_ms", 0);
-			group.mode = parseMode(spec.value("mode", std::string("answer")), group.status);
-			group.body = spec.value("body", std::string());
+			group.delayMs = entry.value("delay_ms", 0);
+			group.mode = parseMode(entry.value("mode", std::string("answer")), group.status);
+			group.body = entry.value("body", std::string());
 			profile.groups[name] = std::move(group);
 		}
 	}
