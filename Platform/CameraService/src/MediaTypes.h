@@ -21,6 +21,7 @@ struct __CMSimpleQueue : kel::cf::Object {
 
 struct __CVBuffer : kel::cf::Object {
 	__CVBuffer(size_t width, size_t height, uint32_t format);
+	~__CVBuffer() override;
 	static CFTypeID type();
 
 	const size_t width;

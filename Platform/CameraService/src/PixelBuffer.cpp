@@ -1,10 +1,63 @@
 #include "MediaTypes.h"
 
+#include <map>
+#include <mutex>
 #include <new>
+#include <vector>
+
+namespace {
+
+// Pixel memory of released buffers, kept for the next buffers of the same
+// size as the platform's buffer pools do: a stream makes one buffer of the
+// same size 30 times a second, and fresh memory costs a page fault per page.
+class PixelMemory
+{
+public:
+	static PixelMemory &shared()
+	{
+		static PixelMemory *memory = new PixelMemory; // lives until exit
+		return *memory;
+	}
+
+	std::unique_ptr<uint8_t[]> take(size_t bytes)
+	{
+		{
+			std::lock_guard lock(mutex_);
+			auto &blocks = free_[bytes];
+			if (!blocks.empty()) {
+				auto block = std::move(blocks.back());
+				blocks.pop_back();
+				return block;
+			}
+		}
+		return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]);
+	}
+
+	void give(size_t bytes, std::unique_ptr<uint8_t[]> block)
+	{
+		std::lock_guard lock(mutex_);
+		auto &blocks = free_[bytes];
+		if (blocks.size() < kKeptPerSize)
+			blocks.push_back(std::move(block));
+	}
+
+private:
+	static constexpr size_t kKeptPerSize = 4;
+	std::mutex mutex_;
+	std::map<size_t, std::vector<std::unique_ptr<uint8_t[]>>> free_;
+};
+
+} // namespace
 
 __CVBuffer::__CVBuffer(size_t w, size_t h, uint32_t pixelFormat)
 	: Object(type()), width(w), height(h), format(pixelFormat)
 {
+}
+
+__CVBuffer::~__CVBuffer()
+{
+	if (bytes)
+		PixelMemory::shared().give(width * height * 3 / 2, std::move(bytes));
 }
 
 CFTypeID __CVBuffer::type()
@@ -37,7 +90,7 @@ CVReturn CVPixelBufferCreate(CFAllocatorRef, size_t width, size_t height, uint32
 	if (!buffer)
 		return kCVReturnAllocationFailed;
 	// Like the platform's, a new buffer's pixels are undefined until written.
-	buffer->bytes.reset(new (std::nothrow) uint8_t[width * height * 3 / 2]);
+	buffer->bytes = PixelMemory::shared().take(width * height * 3 / 2);
 	if (!buffer->bytes) {
 		CFRelease(buffer);
 		return kCVReturnAllocationFailed;

@@ -43,6 +43,10 @@ public:
 	void GetImage(uint8_t *plane0, size_t plane0Length, uint8_t *plane1, size_t plane1Length);
 
 	bool IsJoining() const;
+
+	// The receiver of the link messages: the receive loop hands every body
+	// to it, and GetImage reads its latest image.
+	KELCallbackObject &Callback() { return _callback; }
 	STATUS Status() const { return _status.load(); }
 
 	// How long a send to the streaming program may block: an ACK or the

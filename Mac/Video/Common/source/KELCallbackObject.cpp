@@ -33,7 +33,10 @@ void KELCallbackObject::ImageProc(std::vector<uint8_t> body)
 	std::memcpy(&info, body.data(), sizeof info);
 	KEL_LOG(kelvideo::Info,
 		fmt::format("frame no = {}, width = {}, height = {}", info.frame, info.width, info.height));
-	PutImage(body.data() + sizeof info, body.size() - sizeof info, info.frame);
+	// The handler owns the body: the pixels move up over the header in
+	// place and the vector becomes the image, without a second buffer.
+	body.erase(body.begin(), body.begin() + sizeof info);
+	PutImage(std::move(body), info.frame);
 }
 
 void KELCallbackObject::PutImage(const uint8_t *data, size_t length, int64_t frame)
@@ -42,6 +45,16 @@ void KELCallbackObject::PutImage(const uint8_t *data, size_t length, int64_t fra
 	auto image = std::make_shared<IMAGE_DATA>();
 	image->frame = frame;
 	image->data.assign(data, data + length);
+	_pData.store(std::move(image));
+	_status.store(READY);
+}
+
+void KELCallbackObject::PutImage(std::vector<uint8_t> &&pixels, int64_t frame)
+{
+	KEL_TRACE();
+	auto image = std::make_shared<IMAGE_DATA>();
+	image->frame = frame;
+	image->data = std::move(pixels);
 	_pData.store(std::move(image));
 	_status.store(READY);
 }

@@ -32,6 +32,8 @@ public:
 	~KELCallbackObject() override = default;
 
 	void PutImage(const uint8_t *data, size_t length, int64_t frame);
+	// The same for pixel bytes that the caller hands over: no copy.
+	void PutImage(std::vector<uint8_t> &&pixels, int64_t frame);
 	std::vector<uint8_t> GetLastImage() const;
 	bool IsImageReady() const;
 	void ResetImage();
