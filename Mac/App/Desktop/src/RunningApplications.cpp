@@ -72,22 +72,30 @@ std::optional<QString> executableOf(const QString &procEntry)
 
 std::vector<RunningApplication> runningApplications()
 {
-	std::vector<RunningApplication> list;
-	const QString folder = identityFolder();
 	const uid_t uid = ::getuid();
 	QDir proc(QStringLiteral("/proc"));
+	std::vector<pid_t> pids;
 	for (const QString &name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
 		bool ok = false;
 		const pid_t pid = pid_t(name.toLong(&ok));
 		if (!ok || pid <= 0)
 			continue;
 		struct stat info {};
-		if (::stat(QFile::encodeName(proc.filePath(name)).constData(), &info) != 0 || info.st_uid != uid)
-			continue;
-		list.push_back({ pid, announcedIdentity(folder, pid), executableOf(proc.filePath(name)) });
+		if (::stat(QFile::encodeName(proc.filePath(name)).constData(), &info) == 0 && info.st_uid == uid)
+			pids.push_back(pid);
 	}
-	std::sort(list.begin(), list.end(),
-		  [](const RunningApplication &a, const RunningApplication &b) { return a.pid < b.pid; });
+	std::sort(pids.begin(), pids.end());
+
+	const QString folder = identityFolder();
+	std::vector<RunningApplication> list;
+	list.reserve(pids.size());
+	for (const pid_t pid : pids) {
+		RunningApplication entry;
+		entry.pid = pid;
+		entry.identity = announcedIdentity(folder, pid);
+		entry.executable = executableOf(proc.filePath(QString::number(pid)));
+		list.push_back(std::move(entry));
+	}
 	return list;
 }
 
