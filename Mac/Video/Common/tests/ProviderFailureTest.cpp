@@ -3,7 +3,14 @@
 
 #include "VideoTestSupport.h"
 
+#include <KELCommunicator/Protocol.h>
+
+#include <cstring>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace videotest;
@@ -111,6 +118,57 @@ TEST_F(SlotTwo, StopIsPromptWithAProgramThatNeverReads)
 	// The program whose connection was dropped learns it.
 	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 10s));
 	EXPECT_NE(setup.reports()[0].find("socket write failure"), std::string::npos) << setup.reports()[0];
+}
+
+// In a child process: connects to path as another user (euid nobody, while
+// the folder is still entered as root), sends one NOTIFICATION and waits
+// for an answer. Exits 0 when the connection ends unanswered, 1 when an
+// ACK came, 2 when it could not connect.
+int connectAsAnotherUser(const std::string &path)
+{
+	const pid_t child = fork();
+	if (child == 0) {
+		if (seteuid(65534) != 0)
+			_exit(2);
+		setfsuid(0);
+		const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+		sockaddr_un address{};
+		address.sun_family = AF_UNIX;
+		std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+		if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+			_exit(2);
+		KELCommunicator::protocol::MESSAGE_HEADER header;
+		header.marker = uint16_t(KELCommunicator::protocol::MARKER::NOTIFICATION);
+		header.length = 2;
+		uint8_t message[sizeof header + 2] = {};
+		std::memcpy(message, &header, sizeof header);
+		if (send(fd, message, sizeof message, MSG_NOSIGNAL) != ssize_t(sizeof message))
+			_exit(2);
+		timeval timeout{ 5, 0 };
+		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+		uint8_t answer[sizeof header];
+		_exit(recv(fd, answer, sizeof answer, MSG_WAITALL) == ssize_t(sizeof answer) ? 1 : 0);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+TEST_F(SlotTwo, OnlyAPeerOfOurOwnUserIsServed)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "only root can connect as another user";
+	WebcamSetup setup("peer", { { "KEL_WEBCAM_MODE", "never-connect" }, { "KEL_WEBCAM_LIFETIME_MS", "5000" } });
+	setup.writeMarker("4");
+	ASSERT_TRUE(host);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+	ASSERT_TRUE(eventually([&] { return setup.launches().size() == 1; }, 10s));
+	const std::string path = setup.launches()[0].at(1);
+
+	EXPECT_EQ(connectAsAnotherUser(path), 0);
+	EXPECT_TRUE(eventually([&] { return setup.eventLog(1).find("peer refused.") != std::string::npos; }, 5s));
+	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+	EXPECT_EQ(setup.eventLog(1).find("recieve marker"), std::string::npos);
 }
 
 TEST_F(SlotTwo, AnInvalidMarkerAbandonsTheConnection)
