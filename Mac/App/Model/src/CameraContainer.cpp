@@ -14,18 +14,25 @@ QByteArray CameraContainer::encode() const
 	return QByteArray::fromStdString(parvolo::json::pretty(root));
 }
 
-std::optional<CameraContainer> CameraContainer::decode(const QByteArray &json)
+std::optional<CameraContainer> CameraContainer::decode(const QByteArray &json, QString *error)
 {
-	auto parsed = parvolo::json::parse(json);
-	if (!parsed || !parsed->is_object())
+	auto fail = [error](const QString &text) -> std::optional<CameraContainer> {
+		if (error)
+			*error = text;
 		return std::nullopt;
+	};
+	auto parsed = parvolo::json::parse(json, error);
+	if (!parsed)
+		return std::nullopt;
+	if (!parsed->is_object())
+		return fail(QStringLiteral("the camera list is not a JSON object"));
 
 	const auto &root = *parsed;
 	auto version = root.find("VERSION");
 	auto count = root.find("COUNT");
 	auto items = root.find("ITEMS");
 	if (version == root.end() || count == root.end() || items == root.end())
-		return std::nullopt;
+		return fail(QStringLiteral("the camera list lacks VERSION, COUNT or ITEMS"));
 	// Same integer rule as the record: a signed 64-bit JSON integer.
 	auto integer = [](const nlohmann::json &v) -> std::optional<int64_t> {
 		if (v.is_number_unsigned()) {
@@ -40,13 +47,13 @@ std::optional<CameraContainer> CameraContainer::decode(const QByteArray &json)
 	auto versionValue = integer(*version);
 	auto countValue = integer(*count);
 	if (!versionValue || !countValue || !items->is_array())
-		return std::nullopt;
+		return fail(QStringLiteral("VERSION, COUNT or ITEMS of the camera list is not of its type"));
 
 	CameraContainer container;
 	container.VERSION = *versionValue;
 	container.COUNT = *countValue;
 	for (const auto &item : *items) {
-		auto value = parvolo::json::fromJson(item);
+		auto value = parvolo::json::fromJson(item, error);
 		if (!value)
 			return std::nullopt;
 		container.ITEMS.append(*value);

@@ -14,10 +14,10 @@ QByteArray CameraDataSt::encode() const
 	return QByteArray::fromStdString(parvolo::json::toJson(*this).dump());
 }
 
-std::optional<CameraDataSt> CameraDataSt::decode(const QByteArray &json)
+std::optional<CameraDataSt> CameraDataSt::decode(const QByteArray &json, QString *error)
 {
-	auto parsed = parvolo::json::parse(json);
+	auto parsed = parvolo::json::parse(json, error);
 	if (!parsed)
 		return std::nullopt;
-	return parvolo::json::fromJson(*parsed);
+	return parvolo::json::fromJson(*parsed, error);
 }

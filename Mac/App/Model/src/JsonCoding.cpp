@@ -104,10 +104,15 @@ nlohmann::ordered_json toJson(const CameraDataSt &value)
 	return object;
 }
 
-std::optional<CameraDataSt> fromJson(const nlohmann::json &object)
+std::optional<CameraDataSt> fromJson(const nlohmann::json &object, QString *error)
 {
-	if (!object.is_object())
+	auto fail = [error](const QString &text) -> std::optional<CameraDataSt> {
+		if (error)
+			*error = text;
 		return std::nullopt;
+	};
+	if (!object.is_object())
+		return fail(QStringLiteral("a camera item is not a JSON object"));
 
 	auto No = requireInteger(object, "Number");
 	auto ModelName = requireString(object, "Model Name");
@@ -126,10 +131,19 @@ std::optional<CameraDataSt> fromJson(const nlohmann::json &object)
 	auto DefaultGW = requireString(object, "DefaultGW");
 	auto Status = requireString(object, "Status");
 	auto IsManual = requireBoolean(object, "Manual");
-	if (!No || !ModelName || !CameraName || !IPAddress || !HTTPPort || !RTSPPort ||
-	    !User || !Pasword || !CodecNo || !IsConfirmed || !SizeFramerate || !Resolution ||
-	    !MacAddr || !SubnetMask || !DefaultGW || !Status || !IsManual)
-		return std::nullopt;
+	const std::pair<bool, const char *> required[] = {
+		{bool(No), "Number"}, {bool(ModelName), "Model Name"}, {bool(CameraName), "Camera Name"},
+		{bool(IPAddress), "IP Address"}, {bool(HTTPPort), "HTTP Port"}, {bool(RTSPPort), "RTSP Port"},
+		{bool(User), "User"}, {bool(Pasword), "Password"}, {bool(CodecNo), "Codec No"},
+		{bool(IsConfirmed), "Confirmed"}, {bool(SizeFramerate), "SizeFramerate"},
+		{bool(Resolution), "Resolution"}, {bool(MacAddr), "MacAddr"}, {bool(SubnetMask), "SubnetMask"},
+		{bool(DefaultGW), "DefaultGW"}, {bool(Status), "Status"}, {bool(IsManual), "Manual"},
+	};
+	for (const auto &[found, key] : required) {
+		if (!found)
+			return fail(QStringLiteral("camera item: key \"%1\" is missing or not of its type")
+					    .arg(QLatin1String(key)));
+	}
 
 	CameraDataSt value;
 	value.No = *No;
@@ -156,7 +170,7 @@ std::optional<CameraDataSt> fromJson(const nlohmann::json &object)
 	auto audio = object.find("Audio");
 	if (audio != object.end() && !audio->is_null()) {
 		if (!audio->is_string())
-			return std::nullopt;
+			return fail(QStringLiteral("camera item: key \"Audio\" is not a string"));
 		value.Audio = QString::fromStdString(audio->get<std::string>());
 	}
 	return value;
@@ -169,12 +183,15 @@ std::string pretty(const nlohmann::ordered_json &value)
 	return out;
 }
 
-std::optional<nlohmann::json> parse(const QByteArray &text)
+std::optional<nlohmann::json> parse(const QByteArray &text, QString *error)
 {
-	auto parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-	if (parsed.is_discarded())
+	try {
+		return nlohmann::json::parse(text.begin(), text.end());
+	} catch (const nlohmann::json::exception &e) {
+		if (error)
+			*error = QString::fromUtf8(e.what());
 		return std::nullopt;
-	return parsed;
+	}
 }
 
 } // namespace parvolo::json

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -13,11 +14,12 @@
 namespace parvolo::json {
 
 nlohmann::ordered_json toJson(const CameraDataSt &value);
-std::optional<CameraDataSt> fromJson(const nlohmann::json &object);
+// Gives nothing and a description in *error when the object does not decode.
+std::optional<CameraDataSt> fromJson(const nlohmann::json &object, QString *error = nullptr);
 
 // Pretty form: one member per line, two-space indent, " : " after each key.
 std::string pretty(const nlohmann::ordered_json &value);
 
-std::optional<nlohmann::json> parse(const QByteArray &text);
+std::optional<nlohmann::json> parse(const QByteArray &text, QString *error = nullptr);
 
 } // namespace parvolo::json

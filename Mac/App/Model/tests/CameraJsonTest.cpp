@@ -178,7 +178,11 @@ TEST(CameraJson, ContainerDecodingIsStrict)
 	bad["Number"] = "2";
 	items.append(bad);
 	o["ITEMS"] = items;
-	EXPECT_FALSE(CameraContainer::decode(QJsonDocument(o).toJson()));
+	QString error;
+	EXPECT_FALSE(CameraContainer::decode(QJsonDocument(o).toJson(), &error));
+	EXPECT_TRUE(error.contains("\"Number\"")) << error.toStdString();
+	EXPECT_FALSE(CameraContainer::decode("{\"VERSION\": 1,", &error));
+	EXPECT_FALSE(error.isEmpty());
 
 	// COUNT and VERSION are taken as found.
 	o = good;

@@ -21,7 +21,8 @@ struct CameraContainer {
 
 	// Strict decoding: all three keys are required, every item must decode.
 	// VERSION and COUNT are taken as found and not checked against ITEMS.
-	static std::optional<CameraContainer> decode(const QByteArray &json);
+	// A failed decoding leaves a description in *error when it is given.
+	static std::optional<CameraContainer> decode(const QByteArray &json, QString *error = nullptr);
 
 	// A text rendering of every field of every item, for the log. Passwords
 	// are masked: they must never reach a log line.

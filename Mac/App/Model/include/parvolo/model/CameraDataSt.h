@@ -36,8 +36,9 @@ struct CameraDataSt {
 	// One JSON object (compact). Decoding is strict: the 17 keys other
 	// than "Audio" must be there with their JSON type; unknown keys are
 	// ignored; a missing or null "Audio" leaves the audio text absent.
+	// A failed decoding leaves a description in *error when it is given.
 	QByteArray encode() const;
-	static std::optional<CameraDataSt> decode(const QByteArray &json);
+	static std::optional<CameraDataSt> decode(const QByteArray &json, QString *error = nullptr);
 
 	bool operator==(const CameraDataSt &) const = default;
 };
