@@ -167,8 +167,11 @@ CGI_ERRCODE CgiClient::RTSPTest(const QString &url, std::chrono::milliseconds li
 	if (!status) {
 		// A streaming program that hangs must not hold the registration.
 		LogDanger(QStringLiteral("RTSP check did not end in time: ") + MaskedRTSPUrl(url));
-		child->signal(SIGKILL);
-		child->waitFor(std::chrono::seconds(5));
+		child->signal(SIGTERM);
+		if (!child->waitFor(std::chrono::seconds(2))) {
+			child->signal(SIGKILL);
+			child->waitFor(std::chrono::seconds(5));
+		}
 		return CGI_ERRCODE::AuthenticationFailed;
 	}
 	if (*status == 0)
