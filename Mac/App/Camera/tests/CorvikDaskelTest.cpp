@@ -31,9 +31,9 @@ QStringList familyLogLines(const std::function<void()> &fn)
 
 TEST(Corvik_Daskel, AsksItsGroupsAtOnce)
 {
-	expectFetch(kCorvik, kMake, Operation::Set, {"system", "stream", "codecconfig", "sysinfo", "rtspconfig"});
 	// A refresh leaves the RTSP configuration out.
-	expectFetch(kCorvik, kMake, Operation::Pool, {"system", "stream", "codecconfig", "sysinfo"});
+	expectFetches(kCorvik, kMake, {"system", "stream", "codecconfig", "sysinfo", "rtspconfig"},
+		      {"system", "stream", "codecconfig", "sysinfo"});
 }
 
 TEST(Corvik_Daskel, RegistrationCodes)

@@ -80,20 +80,25 @@ void expectAskedAtOnce(const StandinCamera &camera)
 	EXPECT_LT(lastArrival, firstAnswer) << "a group was asked only after another was answered";
 }
 
-void expectFetch(const Profile &profile, const MakeFamily &make, Operation operation,
-		 QStringList expectedGroups, const std::function<void(CameraData &)> &before)
+void expectFetches(const Profile &profile, const MakeFamily &make, QStringList setGroups,
+		   QStringList poolGroups, const std::function<void(CameraData &)> &poolBefore)
 {
 	StandinCamera camera(profile.name, {"--delay", "all=300"});
 	ASSERT_TRUE(camera.running());
-	CameraDataPtr record = recordFor(camera, profile);
-	if (before)
-		before(*record);
-	auto family = make(std::make_shared<HTTPClient>(profile.user, profile.password));
-	CameraResult result = await(operation == Operation::Set ? family->run_set(record)
-								: family->run_pool(record));
-	EXPECT_EQ(CaseName(result.code), "Connected");
-	expectedGroups.sort();
-	EXPECT_EQ(fetchedGroups(camera), expectedGroups);
-	expectGroupPaths(camera);
-	expectAskedAtOnce(camera);
+	for (Operation operation : {Operation::Set, Operation::Pool}) {
+		SCOPED_TRACE(operation == Operation::Set ? "registration" : "refresh");
+		camera.clearLog();
+		CameraDataPtr record = recordFor(camera, profile);
+		if (operation == Operation::Pool && poolBefore)
+			poolBefore(*record);
+		auto family = make(std::make_shared<HTTPClient>(profile.user, profile.password));
+		CameraResult result = await(operation == Operation::Set ? family->run_set(record)
+									: family->run_pool(record));
+		EXPECT_EQ(CaseName(result.code), "Connected");
+		QStringList expected = operation == Operation::Set ? setGroups : poolGroups;
+		expected.sort();
+		EXPECT_EQ(fetchedGroups(camera), expected);
+		expectGroupPaths(camera);
+		expectAskedAtOnce(camera);
+	}
 }

@@ -49,6 +49,7 @@ void expectGroupPaths(const StandinCamera &camera);
 // anything): the groups were asked at once, not one after another.
 void expectAskedAtOnce(const StandinCamera &camera);
 
-// Registration-like check of the fetch: groups, paths and concurrency.
-void expectFetch(const Profile &profile, const MakeFamily &make, Operation operation,
-		 QStringList expectedGroups, const std::function<void(CameraData &)> &before = {});
+// The fetch of a registration and of a refresh: groups, paths and
+// concurrency. before prepares the refresh's record.
+void expectFetches(const Profile &profile, const MakeFamily &make, QStringList setGroups,
+		   QStringList poolGroups, const std::function<void(CameraData &)> &poolBefore = {});

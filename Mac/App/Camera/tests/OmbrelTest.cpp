@@ -11,9 +11,8 @@ const MakeFamily kMake = [](auto client) { return std::make_shared<Ombrel>(clien
 
 TEST(Ombrel, AsksItsGroupsAtOnce)
 {
-	for (Operation operation : {Operation::Set, Operation::Pool})
-		expectFetch(kOmbrel, kMake, operation,
-			    {"system", "streaming", "stream-config", "status", "allstatus", "baseband"});
+	const QStringList groups = {"system", "streaming", "stream-config", "status", "allstatus", "baseband"};
+	expectFetches(kOmbrel, kMake, groups, groups);
 }
 
 TEST(Ombrel, RegistrationCodes)

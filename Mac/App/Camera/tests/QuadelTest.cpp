@@ -11,9 +11,8 @@ const MakeFamily kMake = [](auto client) { return std::make_shared<Quadel>(clien
 
 TEST(Quadel, AsksItsGroupsAtOnce)
 {
-	expectFetch(kQuadel, kMake, Operation::Set, {"system", "network", "camera"});
-	expectFetch(kQuadel, kMake, Operation::Pool, {"system", "network", "camera"},
-		    [](CameraData &r) { r.setCodecNo(2); });
+	const QStringList groups = {"system", "network", "camera"};
+	expectFetches(kQuadel, kMake, groups, groups, [](CameraData &r) { r.setCodecNo(2); });
 }
 
 TEST(Quadel, RegistrationCodes)

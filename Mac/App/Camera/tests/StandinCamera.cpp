@@ -76,6 +76,12 @@ void StandinCamera::setOptions(const QStringList &options)
 	}
 }
 
+void StandinCamera::clearLog()
+{
+	// The camera appends, so its next line goes to the new end.
+	QFile::resize(logPath_, 0);
+}
+
 std::vector<nlohmann::json> StandinCamera::events() const
 {
 	std::vector<nlohmann::json> out;

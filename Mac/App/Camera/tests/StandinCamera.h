@@ -26,6 +26,9 @@ public:
 	// on (the camera is not restarted). An empty list goes back to them.
 	void setOptions(const QStringList &options);
 
+	// Forgets the events logged so far.
+	void clearLog();
+
 	// Every logged event so far, oldest first.
 	std::vector<nlohmann::json> events() const;
 	// Only the events of one kind ("arrive", "answer", "close").

@@ -15,8 +15,8 @@ TEST(Tolvek, AsksItsGroupsAtOnce)
 	EXPECT_EQ(Tolvek(nullptr).CommandList,
 		  (QList<QueryCommands>{QueryCommands::system, QueryCommands::network, QueryCommands::camera,
 					QueryCommands::stream}));
-	for (Operation operation : {Operation::Set, Operation::Pool})
-		expectFetch(kTolvek, kMake, operation, {"system", "network", "camera", "stream"});
+	const QStringList groups = {"system", "network", "camera", "stream"};
+	expectFetches(kTolvek, kMake, groups, groups);
 }
 
 TEST(Tolvek, RegistrationCodes)

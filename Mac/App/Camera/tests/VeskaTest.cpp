@@ -11,8 +11,8 @@ const MakeFamily kMake = [](auto client) { return std::make_shared<Veska>(client
 
 TEST(Veska, AsksItsGroupsAtOnce)
 {
-	for (Operation operation : {Operation::Set, Operation::Pool})
-		expectFetch(kVeska, kMake, operation, {"system", "network", "camera", "stream", "codecconfig"});
+	const QStringList groups = {"system", "network", "camera", "stream", "codecconfig"};
+	expectFetches(kVeska, kMake, groups, groups);
 }
 
 TEST(Veska, RegistrationCodes)
