@@ -4,27 +4,59 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 
+#include <functional>
+
+// One field and the property it shows; refresh() is the slot that the
+// property's change signal reaches, so only that field is updated.
+class FormBinding::Link : public QObject
+{
+	Q_OBJECT
+
+public:
+	Link(const char *property, std::function<void()> show, QObject *parent)
+		: QObject(parent), property(property), show_(std::move(show))
+	{
+	}
+
+	const char *property;
+
+public Q_SLOTS:
+	void refresh() { show_(); }
+
+private:
+	std::function<void()> show_;
+};
+
 FormBinding::FormBinding(QObject *parent)
 	: QObject(parent)
 {
 }
 
+FormBinding::~FormBinding() = default;
+
 void FormBinding::bindText(QLineEdit *field, const char *property)
 {
-	texts_ << Text{ field, property };
-	connect(field, &QLineEdit::textEdited, this, [this, field, property](const QString &text) {
-		if (record_ && field->text() == text)
+	links_ << new Link(property, [this, field, property]() {
+		const QString value = record_ ? record_->property(property).toString() : QString();
+		if (field->text() != value)
+			field->setText(value);
+	}, this);
+	connect(field, &QLineEdit::textEdited, this, [this, property](const QString &text) {
+		if (record_)
 			record_->setProperty(property, text);
 	});
 }
 
 void FormBinding::bindCheck(QAbstractButton *box, const char *property)
 {
-	checks_ << Check{ box, property };
-	connect(box, &QAbstractButton::clicked, this, [this, box, property](bool checked) {
+	links_ << new Link(property, [this, box, property]() {
+		const bool on = record_ && record_->property(property).toInt() == 1;
+		if (box->isChecked() != on)
+			box->setChecked(on);
+	}, this);
+	connect(box, &QAbstractButton::clicked, this, [this, property](bool checked) {
 		if (record_)
 			record_->setProperty(property, checked ? 1 : 0);
-		Q_UNUSED(box);
 	});
 }
 
@@ -34,44 +66,22 @@ void FormBinding::setRecord(const CameraDataPtr &record)
 		disconnect(connection);
 	changed_.clear();
 	record_ = record;
-	if (!record_)
-		return;
-
-	// Follow every property change of the record; the fields compare before
-	// they write, so unrelated changes cost nothing.
-	const QMetaObject *meta = record_->metaObject();
-	const QMetaMethod refresh = metaObject()->method(metaObject()->indexOfSlot("showAll()"));
-	for (const Text &text : texts_) {
-		const QMetaProperty property = meta->property(meta->indexOfProperty(text.property));
-		if (property.hasNotifySignal())
-			changed_ << connect(record_.get(), property.notifySignal(), this, refresh);
-	}
-	for (const Check &check : checks_) {
-		const QMetaProperty property = meta->property(meta->indexOfProperty(check.property));
-		if (property.hasNotifySignal())
-			changed_ << connect(record_.get(), property.notifySignal(), this, refresh);
+	if (record_) {
+		const QMetaObject *meta = record_->metaObject();
+		const QMetaMethod refresh = Link::staticMetaObject.method(Link::staticMetaObject.indexOfSlot("refresh()"));
+		for (Link *link : links_) {
+			const QMetaProperty property = meta->property(meta->indexOfProperty(link->property));
+			if (property.hasNotifySignal())
+				changed_ << connect(record_.get(), property.notifySignal(), link, refresh);
+		}
 	}
 	showAll();
 }
 
 void FormBinding::showAll()
 {
-	for (const Text &text : texts_)
-		show(text);
-	for (const Check &check : checks_)
-		show(check);
+	for (Link *link : links_)
+		link->refresh();
 }
 
-void FormBinding::show(const Text &text)
-{
-	const QString value = record_ ? record_->property(text.property).toString() : QString();
-	if (text.field->text() != value)
-		text.field->setText(value);
-}
-
-void FormBinding::show(const Check &check)
-{
-	const bool on = record_ && record_->property(check.property).toInt() == 1;
-	if (check.box->isChecked() != on)
-		check.box->setChecked(on);
-}
+#include "FormBinding.moc"

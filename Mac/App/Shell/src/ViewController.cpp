@@ -276,6 +276,9 @@ void ViewController::hideEvent(QHideEvent *event)
 {
 	viewWillDisappear();
 	QWidget::hideEvent(event);
+	LogTrace(QStringLiteral(">>>>>>>>>>>>>>>>>>>>"), "ViewController", 102, "viewDidDisappear()");
+	isContinue = false;
+	LogTrace(QStringLiteral("<<<<<<<<<<<<<<<<<<<<"), "ViewController", 105, "viewDidDisappear()");
 }
 
 void ViewController::viewDidAppear()

@@ -212,3 +212,58 @@ TEST_F(MainWindowTest, ExitAsksAboutUnsavedEdits)
 	EXPECT_EQ(alerts_.messages(), QStringList{ "Do you want to discard the changes?" });
 	EXPECT_TRUE(window_->isVisible());
 }
+
+TEST_F(MainWindowTest, FieldTableAndDoubleClickCallbacks)
+{
+	CameraDataPtr stored = slot(4);
+	stored->setIPAddress("10.1.2.3");
+	stored->setHTTPPort("8080");
+	stored->setUser("viewer");
+	stored->setPasword("secret");
+
+	// Command-click (Control here) selects that row alone and loads it.
+	clickRow(1);
+	auto *table = vc()->tableView;
+	QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+			  QPoint(40, table->rowViewportPosition(4) + 5));
+	EXPECT_EQ(vc()->selectedRow, 4);
+	EXPECT_EQ(table->selectedRow(), 4);
+	EXPECT_EQ(vc()->IPAddressField->text(), "10.1.2.3");
+
+	// Tab out of the user field opens an empty password entry; Cancel
+	// comes on because the record holds a password.
+	EXPECT_FALSE(vc()->cancelButton->isEnabled());
+	vc()->UserField->setFocus();
+	QTest::keyClick(vc()->UserField, Qt::Key_Tab);
+	EXPECT_TRUE(vc()->PassField->isVisible());
+	EXPECT_FALSE(vc()->DummyPassField->isVisible());
+	EXPECT_EQ(vc()->PassField->text(), "");
+	EXPECT_TRUE(vc()->cancelButton->isEnabled());
+
+	// Beginning to edit another field with the entry left empty falls back
+	// to the empty mask.
+	vc()->UserField->setFocus();
+	QTest::keyClicks(vc()->UserField, "2");
+	EXPECT_FALSE(vc()->PassField->isVisible());
+	EXPECT_TRUE(vc()->DummyPassField->isVisible());
+	EXPECT_EQ(vc()->DummyPassField->text(), "");
+
+	// The stream choice: item index + 1.
+	vc()->CodecBox->setFocus();
+	QTest::keyClick(vc()->CodecBox, Qt::Key_Down);
+	QTest::keyClick(vc()->CodecBox, Qt::Key_Down);
+	EXPECT_EQ(document_->EditData()->CodecNo(), 3);
+
+	// A double click on the row opens the camera's page.
+	clickRow(4);
+	QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, QPoint(40, table->rowViewportPosition(4) + 5));
+	ASSERT_EQ(urls_.size(), 1);
+	EXPECT_EQ(urls_[0].toString(), "http://10.1.2.3:8080");
+
+	// A click below the rows ends the editing.
+	QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(40, table->viewport()->height() - 2));
+	EXPECT_EQ(vc()->selectedRow, -1);
+	EXPECT_FALSE(document_->currentCamera());
+	EXPECT_FALSE(vc()->IPAddressField->isEnabled());
+	EXPECT_FALSE(vc()->setButton->isEnabled());
+}

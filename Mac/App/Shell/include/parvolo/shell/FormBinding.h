@@ -10,7 +10,7 @@ class QAbstractButton;
 class QLineEdit;
 
 // Binds the form's fields to a record's properties by name, both ways:
-// a change of the property shows in the field at once, and every change the
+// a change of a property shows in its field at once, and every change the
 // user types is written into the property at once. Text that the program
 // puts into a field is not written back.
 class FormBinding : public QObject
@@ -19,6 +19,7 @@ class FormBinding : public QObject
 
 public:
 	explicit FormBinding(QObject *parent = nullptr);
+	~FormBinding() override;
 
 	void bindText(QLineEdit *field, const char *property);
 	// A check box bound to a check-box state property (1 on, 0 off).
@@ -28,24 +29,12 @@ public:
 	void setRecord(const CameraDataPtr &record);
 	const CameraDataPtr &record() const { return record_; }
 
-private Q_SLOTS:
+private:
+	class Link;
+
 	void showAll();
 
-private:
-	struct Text {
-		QLineEdit *field;
-		const char *property;
-	};
-	struct Check {
-		QAbstractButton *box;
-		const char *property;
-	};
-
-	void show(const Text &text);
-	void show(const Check &check);
-
-	QList<Text> texts_;
-	QList<Check> checks_;
+	QList<Link *> links_;
 	CameraDataPtr record_;
 	QList<QMetaObject::Connection> changed_;
 };
