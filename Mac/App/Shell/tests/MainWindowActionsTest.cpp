@@ -267,3 +267,21 @@ TEST_F(MainWindowTest, FieldTableAndDoubleClickCallbacks)
 	EXPECT_FALSE(vc()->IPAddressField->isEnabled());
 	EXPECT_FALSE(vc()->setButton->isEnabled());
 }
+
+TEST_F(MainWindowTest, ACameraFileThatCannotBeWrittenIsReported)
+{
+	clickRow(1);
+	type(vc()->UserField, "operator");
+	// The settings folder turns into a plain file: nothing can be written
+	// into it, whoever runs the test.
+	const QString settings = folder();
+	ASSERT_TRUE(QDir(settings).removeRecursively());
+	writeFile(settings, "not a folder");
+
+	ASSERT_TRUE(set());
+	EXPECT_EQ(alerts_.messages(), QStringList{ "The camera settings could not be saved." });
+	EXPECT_EQ(alerts_.seen[0].style, 2);
+
+	QFile::remove(settings);
+	QDir().mkpath(settings);
+}
