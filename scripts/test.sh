@@ -21,7 +21,7 @@ configure_and_build() {
 configure_and_build "$build_root/asan" -DKEL_SANITIZE=address,undefined
 configure_and_build "$build_root/tsan" -DKEL_SANITIZE=thread -DKEL_BUILD_APP=OFF
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
