@@ -47,15 +47,15 @@ std::optional<Datagram> fromHex(const std::string &hex)
 	return bytes;
 }
 
-std::optional<Datagram> fromFields(const std::string &spec)
+std::optional<Datagram> fromFields(const std::string &text)
 {
 	std::vector<std::pair<std::string, std::string>> fields;
 	size_t start = 0;
-	while (start < spec.size()) {
-		size_t end = spec.find(';', start);
+	while (start < text.size()) {
+		size_t end = text.find(';', start);
 		if (end == std::string::npos)
-			end = spec.size();
-		const std::string field = spec.substr(start, end - start);
+			end = text.size();
+		const std::string field = text.substr(start, end - start);
 		const size_t equals = field.find('=');
 		if (equals == std::string::npos)
 			return std::nullopt;
