@@ -5,7 +5,6 @@
 // the path of a password file as its first argument and starts the keyring
 // daemon itself (KeyringDaemon.h).
 
-#include "kel/platform/Paths.h"
 #include "kel/platform/ProcessLauncher.h"
 
 #include <chrono>
@@ -33,12 +32,13 @@ inline constexpr const char *kPrivateBusConfig = R"(<!DOCTYPE busconfig PUBLIC "
 )";
 
 // The probe's exit status, or nothing when it could not run or did not end
-// within a minute. Its home folder is a fresh one under the test's
-// temporary root, handed over as HOME.
+// within a minute. Its home folder is a fresh one in the system's temporary
+// folder, handed over as HOME: the keyring daemon's socket lives below it,
+// and a build tree's path can be too long for a socket address.
 inline std::optional<int> runInPrivateKeyringSession(const std::string &probe,
 						     const std::vector<std::string> &arguments = {})
 {
-	std::string pattern = kel::platform::tempPath("keyring.XXXXXX");
+	std::string pattern = (std::filesystem::temp_directory_path() / "kel-keyring.XXXXXX").string();
 	if (!mkdtemp(pattern.data()))
 		return std::nullopt;
 	const std::filesystem::path dir(pattern);
