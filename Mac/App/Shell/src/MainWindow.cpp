@@ -52,7 +52,7 @@ void MainWindow::windowDidLoad()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-	if (viewController_->windowShouldClose())
+	if (viewController_->takeCloseApproval() || viewController_->windowShouldClose())
 		event->accept();
 	else
 		event->ignore();

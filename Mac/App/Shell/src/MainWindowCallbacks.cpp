@@ -109,7 +109,8 @@ bool ViewController::windowShouldClose()
 
 bool ViewController::windowShouldClose(QWidget *)
 {
-	return windowShouldClose();
+	closeApproved_ = windowShouldClose();
+	return closeApproved_;
 }
 
 QWidget *ViewController::viewWindow() const

@@ -40,6 +40,10 @@ std::unique_ptr<QProcess> startParvolo(const QString &home, const QString &alert
 	env.insert("KEL_TEST_HOME", home);
 	env.insert("KEL_TEST_ALERT_LOG", alertLog);
 	env.insert("KEL_TEST_STATUS_INTERVAL_MS", "200");
+	// The X keyboard library's strndup() calls are exempted from the
+	// sanitizer's strict string checks, as in the widget tests.
+	if (env.contains("ASAN_OPTIONS"))
+		env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":suppressions=" KEL_WIDGET_TEST_ASAN_SUPPRESSIONS);
 	process->setProcessEnvironment(env);
 	process->setProgram(PARVOLO_EXECUTABLE);
 	process->setProcessChannelMode(QProcess::MergedChannels);

@@ -211,6 +211,12 @@ TEST_F(MainWindowTest, ExitAsksAboutUnsavedEdits)
 	exit->trigger();
 	EXPECT_EQ(alerts_.messages(), QStringList{ "Do you want to discard the changes?" });
 	EXPECT_TRUE(window_->isVisible());
+
+	// "OK": the window closes after one question.
+	alerts_.answers = { true };
+	exit->trigger();
+	EXPECT_EQ(alerts_.seen.size(), 2);
+	EXPECT_FALSE(window_->isVisible());
 }
 
 TEST_F(MainWindowTest, FieldTableAndDoubleClickCallbacks)

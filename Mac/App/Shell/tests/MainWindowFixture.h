@@ -44,6 +44,8 @@ class MainWindowTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		// Tests close the main window; the test program goes on.
+		QApplication::setQuitOnLastWindowClosed(false);
 		static int counter = 0;
 		home_ = QString::fromStdString(kel::platform::tempPath("home-" + std::to_string(++counter)));
 		QDir(home_).removeRecursively();

@@ -1,10 +1,5 @@
 #include "ShellTestSupport.h"
 
-#include <parvolo/controls/Theme.h>
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QFile>
 #include <QTcpServer>
 
@@ -75,26 +70,3 @@ QByteArray readFile(const QString &path)
 	QFile file(path);
 	return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-namespace {
-
-class QtEnvironment : public ::testing::Environment
-{
-public:
-	void SetUp() override
-	{
-		static int argc = 1;
-		static char name[] = "parvolo_shell_tests";
-		static char *argv[] = { name, nullptr };
-		app_ = new QApplication(argc, argv);
-		Theme::ApplyDarkLook(*app_);
-	}
-	void TearDown() override { delete app_; }
-
-private:
-	QApplication *app_ = nullptr;
-};
-
-const auto *gQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-} // namespace

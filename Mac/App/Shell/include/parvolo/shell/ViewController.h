@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 class AppDelegate;
 class DeviceEnumrator;
@@ -70,7 +71,10 @@ public:
 
 	// The window's close question: true when the window may close.
 	bool windowShouldClose();
+	// The same question for a caller that then closes the window itself;
+	// a yes is remembered so that closing does not ask twice.
 	bool windowShouldClose(QWidget *window) override;
+	bool takeCloseApproval() { return std::exchange(closeApproved_, false); }
 	// The window that shows this view, null while it shows none.
 	QWidget *viewWindow() const override;
 
@@ -184,4 +188,5 @@ private:
 	FormBinding *binding_ = nullptr;
 	parvolo::desktop::FieldEditing *editing_ = nullptr;
 	bool registering_ = false;
+	bool closeApproved_ = false;
 };
