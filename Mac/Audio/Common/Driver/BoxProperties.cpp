@@ -39,11 +39,7 @@ OSStatus isSettable(const PropertyQuery &query, Boolean *outIsSettable)
 {
 	if (query.objectID != kObjectID_Box)
 		return kAudioHardwareBadObjectError;
-	const PropertyEntry *entry = findEntry(kEntries, query.address.mSelector);
-	if (!entry)
-		return kAudioHardwareUnknownPropertyError;
-	*outIsSettable = entry->settable;
-	return kAudioHardwareNoError;
+	return answerSettable(findEntry(kEntries, query.address.mSelector), outIsSettable);
 }
 
 OSStatus dataSize(const PropertyQuery &query, UInt32 *outDataSize)
@@ -57,21 +53,17 @@ OSStatus dataSize(const PropertyQuery &query, UInt32 *outDataSize)
 	case kAudioObjectPropertySerialNumber:
 	case kAudioObjectPropertyFirmwareVersion:
 	case kAudioBoxPropertyBoxUID:
-		*outDataSize = sizeof(CFStringRef);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(CFStringRef));
 	case kAudioObjectPropertyOwnedObjects:
-		*outDataSize = 0;
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, 0);
 	case kAudioBoxPropertyDeviceList: {
 		std::lock_guard lock(gPlugIn_StateMutex);
-		*outDataSize = gBox_Acquired ? sizeof(AudioObjectID) : 0;
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, gBox_Acquired ? sizeof(AudioObjectID) : 0);
 	}
 	default:
 		if (!findEntry(kEntries, query.address.mSelector))
 			return kAudioHardwareUnknownPropertyError;
-		*outDataSize = sizeof(UInt32);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(UInt32));
 	}
 }
 
@@ -79,13 +71,11 @@ OSStatus getData(const PropertyQuery &query, UInt32 inDataSize, UInt32 *outDataS
 {
 	if (query.objectID != kObjectID_Box)
 		return kAudioHardwareBadObjectError;
+	if (const auto status = answerBasics(query.address.mSelector,
+					     { kAudioObjectClassID, kAudioBoxClassID, kObjectID_PlugIn }, inDataSize,
+					     outDataSize, outData))
+		return *status;
 	switch (query.address.mSelector) {
-	case kAudioObjectPropertyBaseClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, kAudioObjectClassID);
-	case kAudioObjectPropertyClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, kAudioBoxClassID);
-	case kAudioObjectPropertyOwner:
-		return answerValue<AudioObjectID>(inDataSize, outDataSize, outData, kObjectID_PlugIn);
 	case kAudioObjectPropertyName: {
 		if (inDataSize < sizeof(CFStringRef))
 			return kAudioHardwareBadPropertySizeError;
@@ -100,8 +90,7 @@ OSStatus getData(const PropertyQuery &query, UInt32 inDataSize, UInt32 *outDataS
 	case kAudioObjectPropertyManufacturer:
 		return answerValue(inDataSize, outDataSize, outData, CFSTR("Apple Inc."));
 	case kAudioObjectPropertyOwnedObjects:
-		*outDataSize = 0;
-		return kAudioHardwareNoError;
+		return answerEmptyList(outDataSize);
 	case kAudioObjectPropertyIdentify:
 		return answerValue<UInt32>(inDataSize, outDataSize, outData, 0);
 	case kAudioObjectPropertySerialNumber:
@@ -125,14 +114,22 @@ OSStatus getData(const PropertyQuery &query, UInt32 inDataSize, UInt32 *outDataS
 	}
 	case kAudioBoxPropertyDeviceList: {
 		std::lock_guard lock(gPlugIn_StateMutex);
-		if (!gBox_Acquired) {
-			*outDataSize = 0;
-			return kAudioHardwareNoError;
-		}
+		if (!gBox_Acquired)
+			return answerEmptyList(outDataSize);
 		return answerValue<AudioObjectID>(inDataSize, outDataSize, outData, kObjectID_Device);
 	}
 	}
 	return kAudioHardwareUnknownPropertyError;
+}
+
+// Tells the host about one changed property, from the global queue.
+void notifyHostLater(std::chrono::nanoseconds delay, AudioObjectID objectID, AudioObjectPropertySelector selector)
+{
+	deferToGlobalQueue(delay, [objectID, selector] {
+		const AudioObjectPropertyAddress address = { selector, kAudioObjectPropertyScopeGlobal,
+							     kAudioObjectPropertyElementMain };
+		notifyHost(objectID, 1, &address);
+	});
 }
 
 OSStatus setName(UInt32 inDataSize, const void *inData, PropertyChanges &changes)
@@ -158,12 +155,7 @@ OSStatus setIdentify(UInt32 inDataSize)
 				 "The identify property has been set on the Box implemented by the NullAudio driver.");
 	if (inDataSize != sizeof(UInt32))
 		return kAudioHardwareBadPropertySizeError;
-	deferToGlobalQueue(std::chrono::seconds(2), [] {
-		const AudioObjectPropertyAddress address = { kAudioObjectPropertyIdentify,
-							     kAudioObjectPropertyScopeGlobal,
-							     kAudioObjectPropertyElementMain };
-		notifyHost(kObjectID_Box, 1, &address);
-	});
+	notifyHostLater(std::chrono::seconds(2), kObjectID_Box, kAudioObjectPropertyIdentify);
 	return kAudioHardwareNoError;
 }
 
@@ -182,12 +174,7 @@ OSStatus setAcquired(UInt32 inDataSize, const void *inData, PropertyChanges &cha
 					     acquired ? kCFBooleanTrue : kCFBooleanFalse);
 	changes.add(kAudioBoxPropertyAcquired);
 	changes.add(kAudioBoxPropertyDeviceList);
-	deferToGlobalQueue(std::chrono::nanoseconds(0), [] {
-		const AudioObjectPropertyAddress address = { kAudioPlugInPropertyDeviceList,
-							     kAudioObjectPropertyScopeGlobal,
-							     kAudioObjectPropertyElementMain };
-		notifyHost(kObjectID_PlugIn, 1, &address);
-	});
+	notifyHostLater(std::chrono::nanoseconds(0), kObjectID_PlugIn, kAudioPlugInPropertyDeviceList);
 	return kAudioHardwareNoError;
 }
 

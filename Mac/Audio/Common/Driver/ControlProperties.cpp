@@ -148,6 +148,16 @@ AudioObjectPropertyScope scopeOf(AudioObjectID objectID)
 	return kAudioObjectPropertyScopeOutput;
 }
 
+// A known control and one of its selectors, or the error that says why not.
+OSStatus checkKnown(const PropertyQuery &query)
+{
+	if (kindOf(query.objectID) == ControlKind::None)
+		return kAudioHardwareBadObjectError;
+	if (!entryFor(query.objectID, query.address.mSelector))
+		return kAudioHardwareUnknownPropertyError;
+	return kAudioHardwareNoError;
+}
+
 bool has(const PropertyQuery &query)
 {
 	return kindOf(query.objectID) != ControlKind::None && entryFor(query.objectID, query.address.mSelector);
@@ -157,19 +167,13 @@ OSStatus isSettable(const PropertyQuery &query, Boolean *outIsSettable)
 {
 	if (kindOf(query.objectID) == ControlKind::None)
 		return kAudioHardwareBadObjectError;
-	const PropertyEntry *entry = entryFor(query.objectID, query.address.mSelector);
-	if (!entry)
-		return kAudioHardwareUnknownPropertyError;
-	*outIsSettable = entry->settable;
-	return kAudioHardwareNoError;
+	return answerSettable(entryFor(query.objectID, query.address.mSelector), outIsSettable);
 }
 
 OSStatus dataSize(const PropertyQuery &query, UInt32 *outDataSize)
 {
-	if (kindOf(query.objectID) == ControlKind::None)
-		return kAudioHardwareBadObjectError;
-	if (!entryFor(query.objectID, query.address.mSelector))
-		return kAudioHardwareUnknownPropertyError;
+	if (const OSStatus status = checkKnown(query); status != kAudioHardwareNoError)
+		return status;
 	switch (query.address.mSelector) {
 	case kAudioObjectPropertyOwnedObjects:
 	case kAudioSelectorControlPropertyAvailableItems:
@@ -200,22 +204,17 @@ OSStatus convertInPlace(UInt32 inDataSize, UInt32 *outDataSize, void *outData, F
 
 OSStatus getData(const PropertyQuery &query, UInt32 inDataSize, UInt32 *outDataSize, void *outData)
 {
+	if (const OSStatus status = checkKnown(query); status != kAudioHardwareNoError)
+		return status;
 	const AudioObjectID id = query.objectID;
-	if (kindOf(id) == ControlKind::None)
-		return kAudioHardwareBadObjectError;
-	if (!entryFor(id, query.address.mSelector))
-		return kAudioHardwareUnknownPropertyError;
+	if (const auto status = answerBasics(query.address.mSelector,
+					     { baseClassOf(id), classOf(id), kObjectID_Device }, inDataSize,
+					     outDataSize, outData))
+		return *status;
 	switch (query.address.mSelector) {
-	case kAudioObjectPropertyBaseClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, baseClassOf(id));
-	case kAudioObjectPropertyClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, classOf(id));
-	case kAudioObjectPropertyOwner:
-		return answerValue<AudioObjectID>(inDataSize, outDataSize, outData, kObjectID_Device);
 	case kAudioObjectPropertyOwnedObjects:
 	case kAudioSelectorControlPropertyAvailableItems:
-		*outDataSize = 0;
-		return kAudioHardwareNoError;
+		return answerEmptyList(outDataSize);
 	case kAudioControlPropertyScope:
 		return answerValue<UInt32>(inDataSize, outDataSize, outData, scopeOf(id));
 	case kAudioControlPropertyElement:
@@ -271,11 +270,9 @@ OSStatus setVolume(AudioObjectID id, bool decibels, UInt32 inDataSize, const voi
 
 OSStatus setData(const PropertyQuery &query, UInt32 inDataSize, const void *inData, PropertyChanges &changes)
 {
+	if (const OSStatus status = checkKnown(query); status != kAudioHardwareNoError)
+		return status;
 	const AudioObjectID id = query.objectID;
-	if (kindOf(id) == ControlKind::None)
-		return kAudioHardwareBadObjectError;
-	if (!entryFor(id, query.address.mSelector))
-		return kAudioHardwareUnknownPropertyError;
 	switch (query.address.mSelector) {
 	case kAudioLevelControlPropertyScalarValue:
 		return setVolume(id, false, inDataSize, inData, changes);

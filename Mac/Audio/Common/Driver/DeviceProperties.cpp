@@ -104,11 +104,7 @@ OSStatus isSettable(const PropertyQuery &query, Boolean *outIsSettable)
 {
 	if (query.objectID != kObjectID_Device)
 		return kAudioHardwareBadObjectError;
-	const PropertyEntry *entry = findEntry(kEntries, query.address.mSelector);
-	if (!entry)
-		return kAudioHardwareUnknownPropertyError;
-	*outIsSettable = entry->settable;
-	return kAudioHardwareNoError;
+	return answerSettable(findEntry(kEntries, query.address.mSelector), outIsSettable);
 }
 
 OSStatus dataSize(const PropertyQuery &query, UInt32 *outDataSize)
@@ -122,34 +118,25 @@ OSStatus dataSize(const PropertyQuery &query, UInt32 *outDataSize)
 	case kAudioDevicePropertyDeviceUID:
 	case kAudioDevicePropertyModelUID:
 	case kAudioDevicePropertyIcon:
-		*outDataSize = sizeof(CFStringRef);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(CFStringRef));
 	case kAudioObjectPropertyOwnedObjects:
-		*outDataSize = UInt32(ownedObjects(query.address.mScope).count * sizeof(AudioObjectID));
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, ownedObjects(query.address.mScope).count * sizeof(AudioObjectID));
 	case kAudioObjectPropertyControlList:
-		*outDataSize = sizeof(kControls);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(kControls));
 	case kAudioDevicePropertyAvailableNominalSampleRates:
-		*outDataSize = sizeof(kSampleRates);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(kSampleRates));
 	case kAudioDevicePropertyNominalSampleRate:
-		*outDataSize = sizeof(Float64);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(Float64));
 	case kAudioDevicePropertyStreams:
-		*outDataSize = UInt32(streamCount(query.address.mScope) * sizeof(AudioObjectID));
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, streamCount(query.address.mScope) * sizeof(AudioObjectID));
 	case kAudioDevicePropertyPreferredChannelsForStereo:
-		*outDataSize = sizeof(kStereoChannels);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(kStereoChannels));
 	case kAudioDevicePropertyPreferredChannelLayout:
-		*outDataSize = kChannelLayoutSize;
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, kChannelLayoutSize);
 	default:
 		if (!findEntry(kEntries, query.address.mSelector))
 			return kAudioHardwareUnknownPropertyError;
-		*outDataSize = sizeof(UInt32);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(UInt32));
 	}
 }
 
@@ -194,21 +181,18 @@ OSStatus getChannelLayout(UInt32 inDataSize, UInt32 *outDataSize, void *outData)
 		description.mChannelFlags = 0;
 		description.mCoordinates[0] = description.mCoordinates[1] = description.mCoordinates[2] = 0.0f;
 	}
-	*outDataSize = kChannelLayoutSize;
-	return kAudioHardwareNoError;
+	return answerSize(outDataSize, kChannelLayoutSize);
 }
 
 OSStatus getData(const PropertyQuery &query, UInt32 inDataSize, UInt32 *outDataSize, void *outData)
 {
 	if (query.objectID != kObjectID_Device)
 		return kAudioHardwareBadObjectError;
+	if (const auto status = answerBasics(query.address.mSelector,
+					     { kAudioObjectClassID, kAudioDeviceClassID, kObjectID_PlugIn }, inDataSize,
+					     outDataSize, outData))
+		return *status;
 	switch (query.address.mSelector) {
-	case kAudioObjectPropertyBaseClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, kAudioObjectClassID);
-	case kAudioObjectPropertyClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, kAudioDeviceClassID);
-	case kAudioObjectPropertyOwner:
-		return answerValue<AudioObjectID>(inDataSize, outDataSize, outData, kObjectID_PlugIn);
 	case kAudioObjectPropertyName:
 		return answerValue(inDataSize, outDataSize, outData, CFSTR("DeviceName"));
 	case kAudioObjectPropertyManufacturer:

@@ -42,11 +42,7 @@ OSStatus isSettable(const PropertyQuery &query, Boolean *outIsSettable)
 {
 	if (query.objectID != kObjectID_PlugIn)
 		return kAudioHardwareBadObjectError;
-	const PropertyEntry *entry = findEntry(kEntries, query.address.mSelector);
-	if (!entry)
-		return kAudioHardwareUnknownPropertyError;
-	*outIsSettable = entry->settable;
-	return kAudioHardwareNoError;
+	return answerSettable(findEntry(kEntries, query.address.mSelector), outIsSettable);
 }
 
 OSStatus dataSize(const PropertyQuery &query, UInt32 *outDataSize)
@@ -60,32 +56,26 @@ OSStatus dataSize(const PropertyQuery &query, UInt32 *outDataSize)
 	case kAudioPlugInPropertyBoxList:
 	case kAudioPlugInPropertyTranslateUIDToBox:
 	case kAudioPlugInPropertyTranslateUIDToDevice:
-		*outDataSize = sizeof(UInt32);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(UInt32));
 	case kAudioObjectPropertyManufacturer:
 	case kAudioPlugInPropertyResourceBundle:
-		*outDataSize = sizeof(CFStringRef);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(CFStringRef));
 	case kAudioObjectPropertyOwnedObjects: {
 		std::lock_guard lock(gPlugIn_StateMutex);
-		*outDataSize = UInt32((gBox_Acquired ? 2 : 1) * sizeof(AudioObjectID));
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, (gBox_Acquired ? 2 : 1) * sizeof(AudioObjectID));
 	}
 	case kAudioPlugInPropertyDeviceList: {
 		std::lock_guard lock(gPlugIn_StateMutex);
-		*outDataSize = gBox_Acquired ? sizeof(AudioObjectID) : 0;
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, gBox_Acquired ? sizeof(AudioObjectID) : 0);
 	}
 	case kAudioObjectPropertyCustomPropertyInfoList:
-		*outDataSize = sizeof(AudioServerPlugInCustomPropertyInfo);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(AudioServerPlugInCustomPropertyInfo));
 	case kPlugIn_CustomPropertyID: {
 		CFStringRef qualifier;
 		if (!qualifierString(query, qualifier))
 			return kAudioHardwareBadPropertySizeError;
 		logQualifier("NullAudio_GetPlugInPropertyDataSize: the qualifier passed to us was:", query);
-		*outDataSize = sizeof(CFStringRef);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(CFStringRef));
 	}
 	}
 	return kAudioHardwareUnknownPropertyError;
@@ -106,13 +96,11 @@ OSStatus getData(const PropertyQuery &query, UInt32 inDataSize, UInt32 *outDataS
 {
 	if (query.objectID != kObjectID_PlugIn)
 		return kAudioHardwareBadObjectError;
+	if (const auto status = answerBasics(query.address.mSelector,
+					     { kAudioObjectClassID, kAudioPlugInClassID, kAudioObjectUnknown },
+					     inDataSize, outDataSize, outData))
+		return *status;
 	switch (query.address.mSelector) {
-	case kAudioObjectPropertyBaseClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, kAudioObjectClassID);
-	case kAudioObjectPropertyClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, kAudioPlugInClassID);
-	case kAudioObjectPropertyOwner:
-		return answerValue<AudioObjectID>(inDataSize, outDataSize, outData, kAudioObjectUnknown);
 	case kAudioObjectPropertyManufacturer:
 		return answerValue(inDataSize, outDataSize, outData, CFSTR("Apple Inc."));
 	case kAudioObjectPropertyOwnedObjects: {

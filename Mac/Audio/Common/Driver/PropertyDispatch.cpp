@@ -31,6 +31,26 @@ const PropertyFamily *familyOf(AudioObjectID objectID)
 	return nullptr;
 }
 
+// What every call but HasProperty checks before the object's family answers:
+// our driver, the pointers the call needs and a known object. Nothing thrown
+// may reach the host.
+template<typename Call>
+OSStatus callFamily(AudioServerPlugInDriverRef driver, AudioObjectID objectID, bool argumentsGiven, Call call)
+{
+	if (!isOurDriver(driver))
+		return kAudioHardwareBadObjectError;
+	if (!argumentsGiven)
+		return kAudioHardwareIllegalOperationError;
+	const PropertyFamily *family = familyOf(objectID);
+	if (!family)
+		return kAudioHardwareBadObjectError;
+	try {
+		return call(*family);
+	} catch (...) {
+		return kAudioHardwareUnspecifiedError;
+	}
+}
+
 } // namespace
 
 bool stringEquals(CFStringRef string, const char *text)
@@ -78,37 +98,19 @@ Boolean NullAudio_HasProperty(AudioServerPlugInDriverRef driver, AudioObjectID o
 OSStatus NullAudio_IsPropertySettable(AudioServerPlugInDriverRef driver, AudioObjectID objectID, pid_t clientPID,
 				      const AudioObjectPropertyAddress *address, Boolean *outIsSettable)
 {
-	if (!isOurDriver(driver))
-		return kAudioHardwareBadObjectError;
-	if (!address || !outIsSettable)
-		return kAudioHardwareIllegalOperationError;
-	const PropertyFamily *family = familyOf(objectID);
-	if (!family)
-		return kAudioHardwareBadObjectError;
-	try {
-		return family->isSettable({ objectID, clientPID, *address, 0, nullptr }, outIsSettable);
-	} catch (...) {
-		return kAudioHardwareUnspecifiedError;
-	}
+	return callFamily(driver, objectID, address && outIsSettable, [&](const PropertyFamily &family) {
+		return family.isSettable({ objectID, clientPID, *address, 0, nullptr }, outIsSettable);
+	});
 }
 
 OSStatus NullAudio_GetPropertyDataSize(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
 				       pid_t clientPID, const AudioObjectPropertyAddress *address,
 				       UInt32 qualifierDataSize, const void *qualifierData, UInt32 *outDataSize)
 {
-	if (!isOurDriver(driver))
-		return kAudioHardwareBadObjectError;
-	if (!address || !outDataSize)
-		return kAudioHardwareIllegalOperationError;
-	const PropertyFamily *family = familyOf(objectID);
-	if (!family)
-		return kAudioHardwareBadObjectError;
-	try {
-		return family->dataSize({ objectID, clientPID, *address, qualifierDataSize, qualifierData },
-					outDataSize);
-	} catch (...) {
-		return kAudioHardwareUnspecifiedError;
-	}
+	return callFamily(driver, objectID, address && outDataSize, [&](const PropertyFamily &family) {
+		return family.dataSize({ objectID, clientPID, *address, qualifierDataSize, qualifierData },
+				       outDataSize);
+	});
 }
 
 OSStatus NullAudio_GetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID objectID, pid_t clientPID,
@@ -116,42 +118,24 @@ OSStatus NullAudio_GetPropertyData(AudioServerPlugInDriverRef driver, AudioObjec
 				   const void *qualifierData, UInt32 inDataSize, UInt32 *outDataSize,
 				   void *outData)
 {
-	if (!isOurDriver(driver))
-		return kAudioHardwareBadObjectError;
-	if (!address || !outDataSize || !outData)
-		return kAudioHardwareIllegalOperationError;
-	const PropertyFamily *family = familyOf(objectID);
-	if (!family)
-		return kAudioHardwareBadObjectError;
-	try {
-		return family->getData({ objectID, clientPID, *address, qualifierDataSize, qualifierData },
-				       inDataSize, outDataSize, outData);
-	} catch (...) {
-		return kAudioHardwareUnspecifiedError;
-	}
+	return callFamily(driver, objectID, address && outDataSize && outData, [&](const PropertyFamily &family) {
+		return family.getData({ objectID, clientPID, *address, qualifierDataSize, qualifierData },
+				      inDataSize, outDataSize, outData);
+	});
 }
 
 OSStatus NullAudio_SetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID objectID, pid_t clientPID,
 				   const AudioObjectPropertyAddress *address, UInt32 qualifierDataSize,
 				   const void *qualifierData, UInt32 inDataSize, const void *inData)
 {
-	if (!isOurDriver(driver))
-		return kAudioHardwareBadObjectError;
-	if (!address || !inData)
-		return kAudioHardwareIllegalOperationError;
-	const PropertyFamily *family = familyOf(objectID);
-	if (!family)
-		return kAudioHardwareBadObjectError;
-	try {
+	return callFamily(driver, objectID, address && inData, [&](const PropertyFamily &family) {
 		PropertyChanges changes;
-		const OSStatus status = family->setData(
+		const OSStatus status = family.setData(
 			{ objectID, clientPID, *address, qualifierDataSize, qualifierData }, inDataSize, inData,
 			changes);
 		// The setter has released the state mutex by now.
 		if (changes.count > 0)
 			notifyHost(objectID, changes.count, changes.addresses);
 		return status;
-	} catch (...) {
-		return kAudioHardwareUnspecifiedError;
-	}
+	});
 }

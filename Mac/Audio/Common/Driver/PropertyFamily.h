@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 struct PropertyQuery {
 	AudioObjectID objectID;
@@ -60,6 +61,27 @@ inline const PropertyEntry *findEntry(std::initializer_list<PropertyEntry> entri
 	return nullptr;
 }
 
+// Whether a known selector can be set; an unknown one is an error.
+inline OSStatus answerSettable(const PropertyEntry *entry, Boolean *outIsSettable)
+{
+	if (!entry)
+		return kAudioHardwareUnknownPropertyError;
+	*outIsSettable = entry->settable;
+	return kAudioHardwareNoError;
+}
+
+inline OSStatus answerSize(UInt32 *outDataSize, size_t size)
+{
+	*outDataSize = UInt32(size);
+	return kAudioHardwareNoError;
+}
+
+// A list that has no items right now.
+inline OSStatus answerEmptyList(UInt32 *outDataSize)
+{
+	return answerSize(outDataSize, 0);
+}
+
 // A single value needs a buffer at least as large as itself.
 template<typename T>
 OSStatus answerValue(UInt32 inDataSize, UInt32 *outDataSize, void *outData, const T &value)
@@ -80,6 +102,29 @@ OSStatus answerList(UInt32 inDataSize, UInt32 *outDataSize, void *outData, const
 		std::memcpy(outData, items, fitting * sizeof(T));
 	*outDataSize = UInt32(fitting * sizeof(T));
 	return kAudioHardwareNoError;
+}
+
+// What every object tells about itself.
+struct ObjectBasics {
+	AudioClassID baseClass;
+	AudioClassID objectClass;
+	AudioObjectID owner;
+};
+
+// The answer when the selector asks for one of the basics; nothing for any
+// other selector, which is left to the caller.
+inline std::optional<OSStatus> answerBasics(AudioObjectPropertySelector selector, const ObjectBasics &basics,
+					    UInt32 inDataSize, UInt32 *outDataSize, void *outData)
+{
+	switch (selector) {
+	case kAudioObjectPropertyBaseClass:
+		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, basics.baseClass);
+	case kAudioObjectPropertyClass:
+		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, basics.objectClass);
+	case kAudioObjectPropertyOwner:
+		return answerValue<AudioObjectID>(inDataSize, outDataSize, outData, basics.owner);
+	}
+	return std::nullopt;
 }
 
 template<typename T>

@@ -40,11 +40,7 @@ OSStatus isSettable(const PropertyQuery &query, Boolean *outIsSettable)
 {
 	if (!isStream(query.objectID))
 		return kAudioHardwareBadObjectError;
-	const PropertyEntry *entry = findEntry(kEntries, query.address.mSelector);
-	if (!entry)
-		return kAudioHardwareUnknownPropertyError;
-	*outIsSettable = entry->settable;
-	return kAudioHardwareNoError;
+	return answerSettable(findEntry(kEntries, query.address.mSelector), outIsSettable);
 }
 
 OSStatus dataSize(const PropertyQuery &query, UInt32 *outDataSize)
@@ -53,24 +49,19 @@ OSStatus dataSize(const PropertyQuery &query, UInt32 *outDataSize)
 		return kAudioHardwareBadObjectError;
 	switch (query.address.mSelector) {
 	case kAudioObjectPropertyName:
-		*outDataSize = sizeof(CFStringRef);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(CFStringRef));
 	case kAudioObjectPropertyOwnedObjects:
-		*outDataSize = 0;
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, 0);
 	case kAudioStreamPropertyVirtualFormat:
 	case kAudioStreamPropertyPhysicalFormat:
-		*outDataSize = sizeof(AudioStreamBasicDescription);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(AudioStreamBasicDescription));
 	case kAudioStreamPropertyAvailableVirtualFormats:
 	case kAudioStreamPropertyAvailablePhysicalFormats:
-		*outDataSize = 2 * sizeof(AudioStreamRangedDescription);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, 2 * sizeof(AudioStreamRangedDescription));
 	default:
 		if (!findEntry(kEntries, query.address.mSelector))
 			return kAudioHardwareUnknownPropertyError;
-		*outDataSize = sizeof(UInt32);
-		return kAudioHardwareNoError;
+		return answerSize(outDataSize, sizeof(UInt32));
 	}
 }
 
@@ -79,19 +70,16 @@ OSStatus getData(const PropertyQuery &query, UInt32 inDataSize, UInt32 *outDataS
 	if (!isStream(query.objectID))
 		return kAudioHardwareBadObjectError;
 	const bool input = query.objectID == kObjectID_Stream_Input;
+	if (const auto status = answerBasics(query.address.mSelector,
+					     { kAudioObjectClassID, kAudioStreamClassID, kObjectID_Device }, inDataSize,
+					     outDataSize, outData))
+		return *status;
 	switch (query.address.mSelector) {
-	case kAudioObjectPropertyBaseClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, kAudioObjectClassID);
-	case kAudioObjectPropertyClass:
-		return answerValue<AudioClassID>(inDataSize, outDataSize, outData, kAudioStreamClassID);
-	case kAudioObjectPropertyOwner:
-		return answerValue<AudioObjectID>(inDataSize, outDataSize, outData, kObjectID_Device);
 	case kAudioObjectPropertyName:
 		return answerValue(inDataSize, outDataSize, outData,
 				   input ? CFSTR("InputStreamName") : CFSTR("OutputStreamName"));
 	case kAudioObjectPropertyOwnedObjects:
-		*outDataSize = 0;
-		return kAudioHardwareNoError;
+		return answerEmptyList(outDataSize);
 	case kAudioStreamPropertyIsActive: {
 		std::lock_guard lock(gPlugIn_StateMutex);
 		return answerValue<UInt32>(inDataSize, outDataSize, outData, activeFlag(query.objectID) ? 1 : 0);
