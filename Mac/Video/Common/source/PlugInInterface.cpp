@@ -256,39 +256,34 @@ OSStatus HardwarePlugIn_DeviceResume(CMIOHardwarePlugInRef self, CMIODeviceID)
 	return kCMIOHardwareNoError;
 }
 
-OSStatus HardwarePlugIn_DeviceStartStream(CMIOHardwarePlugInRef self, CMIODeviceID device, CMIOStreamID stream)
+// Starts or stops a stream's frames for the host call named caller.
+OSStatus ChangeServing(const char *caller, CMIOHardwarePlugInRef self, CMIODeviceID device, CMIOStreamID stream,
+		       void (Stream::*change)())
 {
-	kelvideo::Quen("{} self={} device={} stream={}", __func__, Self(self), device, stream);
+	kelvideo::Quen("{} self={} device={} stream={}", caller, Self(self), device, stream);
 	auto object = StreamWithId(stream);
 	if (!object) {
-		kelvideo::Quen("{} ERR nil object", __func__);
+		kelvideo::Quen("{} ERR nil object", caller);
 		return kCMIOHardwareBadObjectError;
 	}
 	// Nothing may be thrown into the host.
 	try {
-		object->startServingFrames();
+		(object.get()->*change)();
 	} catch (const std::exception &failure) {
-		kelvideo::Quen("{} ERR {}", __func__, failure.what());
+		kelvideo::Quen("{} ERR {}", caller, failure.what());
 		return kCMIOHardwareUnspecifiedError;
 	}
 	return kCMIOHardwareNoError;
 }
 
+OSStatus HardwarePlugIn_DeviceStartStream(CMIOHardwarePlugInRef self, CMIODeviceID device, CMIOStreamID stream)
+{
+	return ChangeServing(__func__, self, device, stream, &Stream::startServingFrames);
+}
+
 OSStatus HardwarePlugIn_DeviceStopStream(CMIOHardwarePlugInRef self, CMIODeviceID device, CMIOStreamID stream)
 {
-	kelvideo::Quen("{} self={} device={} stream={}", __func__, Self(self), device, stream);
-	auto object = StreamWithId(stream);
-	if (!object) {
-		kelvideo::Quen("{} ERR nil object", __func__);
-		return kCMIOHardwareBadObjectError;
-	}
-	try {
-		object->stopServingFrames();
-	} catch (const std::exception &failure) {
-		kelvideo::Quen("{} ERR {}", __func__, failure.what());
-		return kCMIOHardwareUnspecifiedError;
-	}
-	return kCMIOHardwareNoError;
+	return ChangeServing(__func__, self, device, stream, &Stream::stopServingFrames);
 }
 
 OSStatus HardwarePlugIn_DeviceProcessAVCCommand(CMIOHardwarePlugInRef self, CMIODeviceID, CMIODeviceAVCCommand *)

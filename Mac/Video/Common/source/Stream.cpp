@@ -30,6 +30,15 @@ bool IsUnansweredSelector(CMIOObjectPropertySelector selector)
 	}
 }
 
+// A selector the stream has no answer for; the known ones are to-dos.
+void LogUnhandled(const char *operation, CMIOObjectPropertySelector selector)
+{
+	if (IsUnansweredSelector(selector))
+		kelvideo::Quen("TODO: {}", StringFromPropertySelector(selector));
+	else
+		kelvideo::Quen("Stream unhandled {} for {}", operation, StringFromPropertySelector(selector));
+}
+
 } // namespace
 
 std::shared_ptr<Stream> Stream::Create()
@@ -222,11 +231,7 @@ bool Stream::hasPropertyWithAddress(const CMIOObjectPropertyAddress &address)
 	case "sdir"_4cc:
 		return false;
 	default:
-		if (IsUnansweredSelector(address.mSelector))
-			kelvideo::Quen("TODO: {}", StringFromPropertySelector(address.mSelector));
-		else
-			kelvideo::Quen("Stream unhandled hasPropertyWithAddress for {}",
-				       StringFromPropertySelector(address.mSelector));
+		LogUnhandled("hasPropertyWithAddress", address.mSelector);
 		return false;
 	}
 }
@@ -314,11 +319,7 @@ OSStatus Stream::getPropertyDataWithAddress(const CMIOObjectPropertyAddress &add
 		// may rely on it.
 		return PutValue(uint32_t(1), dataSize, dataUsed, data);
 	default:
-		if (IsUnansweredSelector(address.mSelector))
-			kelvideo::Quen("TODO: {}", StringFromPropertySelector(address.mSelector));
-		else
-			kelvideo::Quen("Stream unhandled getPropertyDataWithAddress for {}",
-				       StringFromPropertySelector(address.mSelector));
+		LogUnhandled("getPropertyDataWithAddress", address.mSelector);
 		return PutNothing(dataUsed);
 	}
 }
