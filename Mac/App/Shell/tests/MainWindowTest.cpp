@@ -391,6 +391,21 @@ TEST_F(MainWindowTest, SingleInstanceCheckMatchesOnlyPresentValues)
 			EXPECT_TRUE(alerts_.seen.isEmpty());
 		}
 	}
+
+	// Without an identity of its own (it could not be announced), another
+	// program without one is still not this application.
+	const QString folder = QString::fromStdString(kel::platform::tempPath("parvolo-apps"));
+	QDir(folder).removeRecursively();
+	writeFile(folder, "in the way");
+	{
+		AppDelegate delegate;
+		delegate.setRunningApplicationsSource([] {
+			return std::vector<RunningApplication>{ { 1, std::nullopt, QString("/usr/bin/other") } };
+		});
+		EXPECT_TRUE(delegate.applicationWillFinishLaunching());
+		EXPECT_TRUE(alerts_.seen.isEmpty());
+	}
+	QFile::remove(folder);
 }
 
 TEST_F(MainWindowTest, ControlOpensTheEditedCamerasPage)
