@@ -14,13 +14,8 @@ const char *kFunction = "run_set(_:)";
 
 CGI_ERRCODE commonTests(const CameraData &record, const InquiryAnswers &answers)
 {
-	if (PresentAndNot(answers, QStringLiteral("StreamMode"), QStringLiteral("rtsp")))
-		return CGI_ERRCODE::RTSPDisabled;
-	if (PresentAndNot(answers, CodecKey(QStringLiteral("ImageCodec"), record), QStringLiteral("h264")))
-		return CGI_ERRCODE::UnsupportedCodec;
-	if (PresentAndNot(answers, QStringLiteral("Power"), QStringLiteral("on")))
-		return CGI_ERRCODE::CameraStandBy;
-	return CGI_ERRCODE::Connected;
+	return StreamCodecPowerTests(
+		record, answers, PresentAndNot(answers, QStringLiteral("StreamMode"), QStringLiteral("rtsp")));
 }
 
 CGI_ERRCODE fillForSet(CameraData &record, const InquiryAnswers &answers)
@@ -41,17 +36,13 @@ CGI_ERRCODE fillForSet(CameraData &record, const InquiryAnswers &answers)
 		LogDebug(*port, kSource, 42, kFunction);
 		record.setRTSPPort(*port);
 	}
-	TakeIfPresent(answers, QStringLiteral("NetworkCameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForSet(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioIn"), record);
+	FillReportedFieldsForSet(record, answers, QStringLiteral("NetworkCameraName"), QStringLiteral("AudioIn"));
 	return commonTests(record, answers);
 }
 
 CGI_ERRCODE fillForPool(CameraData &record, const InquiryAnswers &answers)
 {
-	TakeIfPresent(answers, QStringLiteral("NetworkCameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForPool(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioIn"), record);
+	FillReportedFieldsForPool(record, answers, QStringLiteral("NetworkCameraName"), QStringLiteral("AudioIn"));
 	return commonTests(record, answers);
 }
 

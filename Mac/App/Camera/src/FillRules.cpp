@@ -79,4 +79,47 @@ std::optional<QString> RtspPortFrom(const InquiryAnswers &answers, const QString
 	return *it;
 }
 
+std::optional<CGI_ERRCODE> TakeModelAndPort(CameraData &record, const InquiryAnswers &answers,
+					    const QString &portKey)
+{
+	if (answers.isEmpty() || !answers.contains(QStringLiteral("ModelName")))
+		return CGI_ERRCODE::UnknownCamera;
+	record.setModelName(answers.value(QStringLiteral("ModelName")));
+	if (!record.IsManual()) {
+		auto port = RtspPortFrom(answers, portKey);
+		if (!port)
+			return CGI_ERRCODE::RTSPEmpty;
+		record.setRTSPPort(*port);
+	}
+	return std::nullopt;
+}
+
+void FillReportedFieldsForSet(CameraData &record, const InquiryAnswers &answers, const QString &nameKey,
+			      const QString &audioKey)
+{
+	TakeIfPresent(answers, nameKey, &CameraData::setCameraName, record);
+	FillSizeFramerateForSet(record, answers);
+	TakeAudioIfPresent(answers, audioKey, record);
+}
+
+void FillReportedFieldsForPool(CameraData &record, const InquiryAnswers &answers, const QString &nameKey,
+			       const QString &audioKey)
+{
+	TakeIfPresent(answers, nameKey, &CameraData::setCameraName, record);
+	FillSizeFramerateForPool(record, answers);
+	TakeAudioIfPresent(answers, audioKey, record);
+}
+
+CGI_ERRCODE StreamCodecPowerTests(const CameraData &record, const InquiryAnswers &answers,
+				  bool streamDisabled)
+{
+	if (streamDisabled)
+		return CGI_ERRCODE::RTSPDisabled;
+	if (PresentAndNot(answers, CodecKey(QStringLiteral("ImageCodec"), record), QStringLiteral("h264")))
+		return CGI_ERRCODE::UnsupportedCodec;
+	if (PresentAndNot(answers, QStringLiteral("Power"), QStringLiteral("on")))
+		return CGI_ERRCODE::CameraStandBy;
+	return CGI_ERRCODE::Connected;
+}
+
 } // namespace parvolo::detail

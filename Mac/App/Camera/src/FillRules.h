@@ -1,5 +1,6 @@
 #pragma once
 
+#include <parvolo/camera/CgiErrorCode.h>
 #include <parvolo/camera/QueryCommands.h>
 #include <parvolo/model/CameraData.h>
 
@@ -37,5 +38,25 @@ bool PresentAndNot(const InquiryAnswers &answers, const QString &key, const QStr
 // as "554@elsewhere" can never move the stream (and the credentials in its
 // address) to another host.
 std::optional<QString> RtspPortFrom(const InquiryAnswers &answers, const QString &key);
+
+// The first steps of a registration: the ModelName, then, unless the record
+// is manual, the RTSP port from portKey. Gives UnknownCamera when no answer
+// names the model, RTSPEmpty when the port is missing or unusable, and
+// nothing when the registration goes on.
+std::optional<CGI_ERRCODE> TakeModelAndPort(CameraData &record, const InquiryAnswers &answers,
+					    const QString &portKey);
+
+// The camera name, SizeFramerate and Audio, in that order, from the keys the
+// family reports them under.
+void FillReportedFieldsForSet(CameraData &record, const InquiryAnswers &answers, const QString &nameKey,
+			      const QString &audioKey);
+void FillReportedFieldsForPool(CameraData &record, const InquiryAnswers &answers, const QString &nameKey,
+			       const QString &audioKey);
+
+// The tests in their order: RTSPDisabled when streamDisabled, UnsupportedCodec
+// when the record's codec is reported and not H.264, CameraStandBy when the
+// power is reported and not on, else Connected.
+CGI_ERRCODE StreamCodecPowerTests(const CameraData &record, const InquiryAnswers &answers,
+				  bool streamDisabled);
 
 } // namespace parvolo::detail

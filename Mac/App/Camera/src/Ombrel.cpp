@@ -30,23 +30,14 @@ CGI_ERRCODE fillForSet(CameraData &record, const InquiryAnswers &answers)
 {
 	if (record.CodecNo() == 3)
 		record.setCodecNo(1);
-	if (answers.isEmpty() || !answers.contains(QStringLiteral("ModelName")))
-		return CGI_ERRCODE::UnknownCamera;
-	record.setModelName(answers.value(QStringLiteral("ModelName")));
-	if (!record.IsManual()) {
-		auto port = RtspPortFrom(answers, QStringLiteral("RTSPPort"));
-		if (!port) {
-			// The camera hides the port from users without
-			// administrator rights, but still reports its notifications.
-			return answers.contains(QStringLiteral("AllOccuredNotifications"))
-				       ? CGI_ERRCODE::OMBRForbidden
-				       : CGI_ERRCODE::RTSPEmpty;
-		}
-		record.setRTSPPort(*port);
+	if (auto stop = TakeModelAndPort(record, answers, QStringLiteral("RTSPPort"))) {
+		// The camera hides the port from users without administrator
+		// rights, but still reports its notifications.
+		if (*stop == CGI_ERRCODE::RTSPEmpty && answers.contains(QStringLiteral("AllOccuredNotifications")))
+			return CGI_ERRCODE::OMBRForbidden;
+		return *stop;
 	}
-	TakeIfPresent(answers, QStringLiteral("CameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForSet(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioControl"), record);
+	FillReportedFieldsForSet(record, answers, QStringLiteral("CameraName"), QStringLiteral("AudioControl"));
 	if (streamDisabled(answers))
 		return CGI_ERRCODE::RTSPDisabled;
 	return CGI_ERRCODE::Connected;
@@ -54,9 +45,7 @@ CGI_ERRCODE fillForSet(CameraData &record, const InquiryAnswers &answers)
 
 CGI_ERRCODE fillForPool(CameraData &record, const InquiryAnswers &answers)
 {
-	TakeIfPresent(answers, QStringLiteral("CameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForPool(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioControl"), record);
+	FillReportedFieldsForPool(record, answers, QStringLiteral("CameraName"), QStringLiteral("AudioControl"));
 	if (streamDisabled(answers))
 		return CGI_ERRCODE::RTSPDisabled;
 	if (notRunning(answers))

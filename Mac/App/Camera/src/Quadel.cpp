@@ -23,26 +23,16 @@ CGI_ERRCODE fillForSet(CameraData &record, const InquiryAnswers &answers)
 	// This family streams H.264 on its second stream.
 	if (record.CodecNo() == 1)
 		record.setCodecNo(2);
-	if (answers.isEmpty() || !answers.contains(QStringLiteral("ModelName")))
-		return CGI_ERRCODE::UnknownCamera;
-	record.setModelName(answers.value(QStringLiteral("ModelName")));
-	if (!record.IsManual()) {
-		auto port = RtspPortFrom(answers, CodecKey(QStringLiteral("RTSPPort"), record));
-		if (!port)
-			return CGI_ERRCODE::RTSPEmpty;
-		record.setRTSPPort(*port);
-	}
-	TakeIfPresent(answers, QStringLiteral("CameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForSet(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioIn"), record);
+	// The port of the stream in use.
+	if (auto stop = TakeModelAndPort(record, answers, CodecKey(QStringLiteral("RTSPPort"), record)))
+		return *stop;
+	FillReportedFieldsForSet(record, answers, QStringLiteral("CameraName"), QStringLiteral("AudioIn"));
 	return commonTests(record, answers);
 }
 
 CGI_ERRCODE fillForPool(CameraData &record, const InquiryAnswers &answers)
 {
-	TakeIfPresent(answers, QStringLiteral("CameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForPool(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioIn"), record);
+	FillReportedFieldsForPool(record, answers, QStringLiteral("CameraName"), QStringLiteral("AudioIn"));
 	return commonTests(record, answers);
 }
 

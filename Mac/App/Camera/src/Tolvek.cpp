@@ -16,40 +16,18 @@ bool streamDisabled(const InquiryAnswers &answers)
 	       answers.value(QStringLiteral("RTSPServer")) != QLatin1String("on");
 }
 
-CGI_ERRCODE commonTests(const CameraData &record, const InquiryAnswers &answers)
-{
-	if (streamDisabled(answers))
-		return CGI_ERRCODE::RTSPDisabled;
-	if (PresentAndNot(answers, CodecKey(QStringLiteral("ImageCodec"), record), QStringLiteral("h264")))
-		return CGI_ERRCODE::UnsupportedCodec;
-	if (PresentAndNot(answers, QStringLiteral("Power"), QStringLiteral("on")))
-		return CGI_ERRCODE::CameraStandBy;
-	return CGI_ERRCODE::Connected;
-}
-
 CGI_ERRCODE fillForSet(CameraData &record, const InquiryAnswers &answers)
 {
-	if (answers.isEmpty() || !answers.contains(QStringLiteral("ModelName")))
-		return CGI_ERRCODE::UnknownCamera;
-	record.setModelName(answers.value(QStringLiteral("ModelName")));
-	if (!record.IsManual()) {
-		auto port = RtspPortFrom(answers, QStringLiteral("RTSPPort"));
-		if (!port)
-			return CGI_ERRCODE::RTSPEmpty;
-		record.setRTSPPort(*port);
-	}
-	TakeIfPresent(answers, QStringLiteral("CameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForSet(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioIn"), record);
-	return commonTests(record, answers);
+	if (auto stop = TakeModelAndPort(record, answers, QStringLiteral("RTSPPort")))
+		return *stop;
+	FillReportedFieldsForSet(record, answers, QStringLiteral("CameraName"), QStringLiteral("AudioIn"));
+	return StreamCodecPowerTests(record, answers, streamDisabled(answers));
 }
 
 CGI_ERRCODE fillForPool(CameraData &record, const InquiryAnswers &answers)
 {
-	TakeIfPresent(answers, QStringLiteral("CameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForPool(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioIn"), record);
-	return commonTests(record, answers);
+	FillReportedFieldsForPool(record, answers, QStringLiteral("CameraName"), QStringLiteral("AudioIn"));
+	return StreamCodecPowerTests(record, answers, streamDisabled(answers));
 }
 
 } // namespace

@@ -9,13 +9,8 @@ namespace {
 
 CGI_ERRCODE commonTests(const CameraData &record, const InquiryAnswers &answers)
 {
-	if (PresentAndNot(answers, QStringLiteral("StreamMode"), QStringLiteral("rtsp")))
-		return CGI_ERRCODE::RTSPDisabled;
-	if (PresentAndNot(answers, CodecKey(QStringLiteral("ImageCodec"), record), QStringLiteral("h264")))
-		return CGI_ERRCODE::UnsupportedCodec;
-	if (PresentAndNot(answers, QStringLiteral("Power"), QStringLiteral("on")))
-		return CGI_ERRCODE::CameraStandBy;
-	return CGI_ERRCODE::Connected;
+	return StreamCodecPowerTests(
+		record, answers, PresentAndNot(answers, QStringLiteral("StreamMode"), QStringLiteral("rtsp")));
 }
 
 CGI_ERRCODE fillForSet(CameraData &record, const InquiryAnswers &answers)
@@ -23,26 +18,15 @@ CGI_ERRCODE fillForSet(CameraData &record, const InquiryAnswers &answers)
 	// The third stream is not offered by this family: use the first.
 	if (record.CodecNo() == 3)
 		record.setCodecNo(1);
-	if (answers.isEmpty() || !answers.contains(QStringLiteral("ModelName")))
-		return CGI_ERRCODE::UnknownCamera;
-	record.setModelName(answers.value(QStringLiteral("ModelName")));
-	if (!record.IsManual()) {
-		auto port = RtspPortFrom(answers, QStringLiteral("RTSPPort"));
-		if (!port)
-			return CGI_ERRCODE::RTSPEmpty;
-		record.setRTSPPort(*port);
-	}
-	TakeIfPresent(answers, QStringLiteral("CameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForSet(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioIn"), record);
+	if (auto stop = TakeModelAndPort(record, answers, QStringLiteral("RTSPPort")))
+		return *stop;
+	FillReportedFieldsForSet(record, answers, QStringLiteral("CameraName"), QStringLiteral("AudioIn"));
 	return commonTests(record, answers);
 }
 
 CGI_ERRCODE fillForPool(CameraData &record, const InquiryAnswers &answers)
 {
-	TakeIfPresent(answers, QStringLiteral("CameraName"), &CameraData::setCameraName, record);
-	FillSizeFramerateForPool(record, answers);
-	TakeAudioIfPresent(answers, QStringLiteral("AudioIn"), record);
+	FillReportedFieldsForPool(record, answers, QStringLiteral("CameraName"), QStringLiteral("AudioIn"));
 	return commonTests(record, answers);
 }
 
