@@ -29,6 +29,15 @@ std::optional<std::string> testOverride([[maybe_unused]] const char *variable)
 	return std::nullopt;
 }
 
+bool isTestBuild()
+{
+#ifdef KEL_TEST_BUILD
+	return true;
+#else
+	return false;
+#endif
+}
+
 std::string tempRoot()
 {
 	if (auto root = testOverride("KEL_TEST_TMP_ROOT")) {

@@ -11,13 +11,15 @@
 
 namespace {
 
-// The broadcast destination; test builds can point it at a responder.
+// The broadcast destination; test builds can point it at a responder, and
+// never broadcast when they don't: they ask the loopback address instead.
 sockaddr_in discoveryDestination()
 {
 	sockaddr_in destination {};
 	destination.sin_family = AF_INET;
 	destination.sin_port = htons(PtzUdpSock::kDiscoveryPort);
-	inet_pton(AF_INET, "255.255.255.255", &destination.sin_addr);
+	inet_pton(AF_INET, kel::platform::isTestBuild() ? "127.0.0.1" : "255.255.255.255",
+		  &destination.sin_addr);
 
 	if (auto override = kel::platform::testOverride("KEL_TEST_DISCOVERY_DEST")) {
 		const size_t colon = override->rfind(':');

@@ -24,4 +24,7 @@ std::string userHomeFolder();
 // move the fixed folders and addresses.
 std::optional<std::string> testOverride(const char *variable);
 
+// True in test builds, whose fixed folders and addresses tests can move.
+bool isTestBuild();
+
 } // namespace kel::platform
