@@ -122,7 +122,7 @@ void ViewController::RegisterSlot()
 		return;
 	}
 	record->setIPAddress(NormalizeIPv4(record->IPAddress()));
-	InquireForRegistration(record).then(this, [this, slot](const CameraResult &result) {
+	ResumeOnMainThread(InquireForRegistration(record), this, [this, slot](const CameraResult &result) {
 		ApplyRegistrationResult(result.record, slot, result.code);
 	});
 }

@@ -54,7 +54,7 @@ void ViewController::RefreshSlotStatus(const CameraDataPtr &copy, int index)
 	// The record asked about, kept apart from the one the inquiry fills,
 	// so a late answer can be matched against the slot's camera.
 	const CameraDataPtr asked = copy->copy();
-	InquireStatus(copy).then(this, [this, state, index, asked](const CameraResult &result) {
+	ResumeOnMainThread(InquireStatus(copy), this, [this, state, index, asked](const CameraResult &result) {
 		PostSlotStatus(state, index, result.record, result.code, asked);
 	});
 }

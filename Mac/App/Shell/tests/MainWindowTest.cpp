@@ -512,6 +512,24 @@ TEST_F(MainWindowTest, SilentCamerasKeepTheWindowAnswering)
 		EXPECT_EQ(cell(row, ColStatus), GetErrorMessage(CGI_ERRCODE::ConnectionFailed, false)) << row;
 }
 
+TEST_F(MainWindowTest, AWindowClosedDuringAnInquiryIgnoresItsLateAnswer)
+{
+	StandinCamera camera("tolvek", QStringList{ "--delay", "system=300" });
+	CameraDataPtr record = slot(0);
+	record->setIPAddress("127.0.0.1");
+	record->setHTTPPort(camera.portText());
+	record->setIsConfirmed(0);
+	vc()->RefreshAllStatus();
+
+	// The window goes while the camera is still answering; the answer that
+	// comes later finds nobody to show it to, and the program goes on.
+	close();
+	QTest::qWait(1500);
+	QCoreApplication::processEvents();
+	open();
+	EXPECT_EQ(cell(0, ColAddress), "Unregistered");
+}
+
 TEST_F(MainWindowTest, PollingRunsWhileTheWindowIsShown)
 {
 	vc()->setStatusInterval(std::chrono::milliseconds(100));
