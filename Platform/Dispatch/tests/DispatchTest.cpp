@@ -103,12 +103,15 @@ TEST(TimerSource, TicksAtTheInterval)
 {
 	std::atomic<int> ticks{ 0 };
 	TimerSource timer(10ms, [&] { ++ticks; });
+	const auto start = std::chrono::steady_clock::now();
 	timer.resume();
 	std::this_thread::sleep_for(205ms);
 	timer.cancel();
-	// About 20 ticks; generous bounds for a loaded machine.
+	const auto elapsed = std::chrono::steady_clock::now() - start;
+	// About one tick per interval: never faster, and not far slower even on
+	// a loaded machine (the sleep itself may last longer than asked).
 	EXPECT_GE(ticks.load(), 5);
-	EXPECT_LE(ticks.load(), 22);
+	EXPECT_LE(ticks.load(), elapsed / 10ms + 2);
 }
 
 TEST(GlobalQueue, AsyncAndAfter)
