@@ -149,6 +149,22 @@ int32_t sendMessage(const std::weak_ptr<socket::IKELSocket> &weak, const Message
 	return message.writeTo(*socket);
 }
 
+// REQ and RESP with data: the code, then the caller's bytes. The trace lines
+// name the caller.
+int32_t sendCodeWithData(const std::weak_ptr<socket::IKELSocket> &weak, MARKER marker, const char *kind,
+			 REQ_RESP code, const void *data, size_t length,
+			 const std::source_location &where = std::source_location::current())
+{
+	traceEnter(where);
+	detail::log(TobrixLoggerLogLevel::Info,
+		    fmt::format("{} Type = {}, datalen = {}", kind, uint16_t(code), length));
+	checkPayload(data, length);
+	Message message(marker, 0, 2 + length);
+	message.putCode(uint16_t(code));
+	message.setPayload(data, length);
+	return sendMessage(weak, message, where);
+}
+
 } // namespace
 
 int32_t Communicator::SendAck()
@@ -242,14 +258,7 @@ int32_t Communicator::SendReq(REQ_RESP code, const std::vector<uint8_t> &data)
 
 int32_t Communicator::SendReq(REQ_RESP code, const void *data, size_t length)
 {
-	traceEnter();
-	detail::log(TobrixLoggerLogLevel::Info,
-		    fmt::format("Request Type = {}, datalen = {}", uint16_t(code), length));
-	checkPayload(data, length);
-	Message message(MARKER::REQ, 0, 2 + length);
-	message.putCode(uint16_t(code));
-	message.setPayload(data, length);
-	return sendMessage(_impl->socket, message);
+	return sendCodeWithData(_impl->socket, MARKER::REQ, "Request", code, data, length);
 }
 
 int32_t Communicator::SendResp(REQ_RESP code, const std::vector<uint8_t> &data)
@@ -259,14 +268,7 @@ int32_t Communicator::SendResp(REQ_RESP code, const std::vector<uint8_t> &data)
 
 int32_t Communicator::SendResp(REQ_RESP code, const void *data, size_t length)
 {
-	traceEnter();
-	detail::log(TobrixLoggerLogLevel::Info,
-		    fmt::format("Response Type = {}, datalen = {}", uint16_t(code), length));
-	checkPayload(data, length);
-	Message message(MARKER::RESP, 0, 2 + length);
-	message.putCode(uint16_t(code));
-	message.setPayload(data, length);
-	return sendMessage(_impl->socket, message);
+	return sendCodeWithData(_impl->socket, MARKER::RESP, "Response", code, data, length);
 }
 
 std::pair<MARKER, std::vector<uint8_t>> Communicator::ReadData()

@@ -285,24 +285,7 @@ void ViewController::clickCancel()
 	const CameraDataPtr edit = document_->EditData();
 	searchedData.reset();
 	edit->Clear();
-	edit->setIPAddress(stored->IPAddress() == QLatin1String("Unregistered") ? QString() : stored->IPAddress());
-	edit->setHTTPPort(stored->HTTPPort());
-	edit->setRTSPPort(stored->RTSPPort());
-	edit->setIsManual(stored->IsManual());
-	edit->setUser(stored->User());
-	DummyPassField->setText(stored->Pasword().isEmpty() ? QString() : kMask);
-	PassField->hide();
-	DummyPassField->show();
-	edit->setPasword(stored->Pasword());
-	edit->setCodecNo(stored->CodecNo());
-	CodecBox->setCurrentIndex(int(stored->CodecNo()) - 1);
-	previousIP = IPAddressField->text();
-	previousHTTP = HTTPField->text();
-	previousRTSP = RTSPField->text();
-	previousUser = UserField->text();
-	previousPass = PassField->text();
-	SetControlsEnabled(true);
-	UpdateButtonStates();
+	LoadFormFrom(stored);
 	if (QWidget *focus = window()->focusWidget())
 		focus->clearFocus();
 }

@@ -444,17 +444,23 @@ void ViewController::FillFormFromSelection()
 	guideLabel->hide();
 	edit->setNo(slot->No());
 	edit->setResolution(slot->Resolution());
-	edit->setIPAddress(slot->IPAddress() == QLatin1String("Unregistered") ? QString() : slot->IPAddress());
-	edit->setHTTPPort(slot->HTTPPort());
-	edit->setRTSPPort(slot->RTSPPort());
-	edit->setIsManual(slot->IsManual());
-	edit->setUser(slot->User());
-	edit->setPasword(slot->Pasword());
-	DummyPassField->setText(slot->Pasword().isEmpty() ? QString() : kMask);
+	LoadFormFrom(slot);
+}
+
+void ViewController::LoadFormFrom(const CameraDataPtr &stored)
+{
+	const CameraDataPtr edit = document_->EditData();
+	edit->setIPAddress(stored->IPAddress() == QLatin1String("Unregistered") ? QString() : stored->IPAddress());
+	edit->setHTTPPort(stored->HTTPPort());
+	edit->setRTSPPort(stored->RTSPPort());
+	edit->setIsManual(stored->IsManual());
+	edit->setUser(stored->User());
+	edit->setPasword(stored->Pasword());
+	DummyPassField->setText(stored->Pasword().isEmpty() ? QString() : kMask);
 	PassField->hide();
 	DummyPassField->show();
-	edit->setCodecNo(slot->CodecNo());
-	CodecBox->setCurrentIndex(int(slot->CodecNo()) - 1);
+	edit->setCodecNo(stored->CodecNo());
+	CodecBox->setCurrentIndex(int(stored->CodecNo()) - 1);
 	previousIP = IPAddressField->text();
 	previousHTTP = HTTPField->text();
 	previousRTSP = RTSPField->text();

@@ -63,6 +63,9 @@ public:
 	void ClearForm() override;
 	void MaskPassword();
 	void FillFormFromSelection();
+	// Puts a stored record's address, ports, user, password and codec into
+	// the form and the edit record, with the password masked.
+	void LoadFormFrom(const CameraDataPtr &stored);
 	bool ShowConfirmAlert(const QString &message, int style);
 
 	// Status polling and refresh.
