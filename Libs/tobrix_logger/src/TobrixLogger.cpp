@@ -4,6 +4,8 @@
 #include "Utf8Check.h"
 #include "WorkerPool.h"
 
+#include <kel/platform/OwnedFile.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -82,9 +84,9 @@ void writeLine(uint32_t level, std::string_view text, std::string_view file, uin
 		}
 	}
 
-	// The log files sit at fixed names in a shared folder: never follow a
-	// link planted there.
-	int fd = ::open(config.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+	// The log files sit at fixed names in a shared folder: whatever another
+	// user planted there (a link, a FIFO) is a file that cannot be opened.
+	int fd = kel::platform::openOwnedFile(config.path, O_WRONLY | O_CREAT | O_APPEND, 0666);
 	if (fd < 0)
 		return;
 	appendAll(fd, content);

@@ -1,13 +1,18 @@
 #include <tobrix_logger/TobrixLogger.h>
 
+#include <kel/testing/PlantedFifo.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -140,16 +145,45 @@ TEST_F(TobrixLoggerTest, UnwritablePathFailsSilently)
 	EXPECT_FALSE(fs::exists(folder_ / "plain" / "sub"));
 }
 
-TEST_F(TobrixLoggerTest, PlantedLinkIsNotFollowed)
+// Anyone may plant something at a fixed log name in the shared temporary
+// folder first. The line is lost rather than written through it, and the
+// write never blocks.
+TEST_F(TobrixLoggerTest, PlantedFilesAtTheLogPathAreNotWrittenThrough)
 {
-	const fs::path target = folder_ / "victim";
-	std::ofstream(target) << "keep\n";
 	const fs::path path = folder_ / "KELApp.log";
-	fs::create_symlink(target, path);
+	const fs::path target = folder_ / "victim";
 
-	ASSERT_EQ(TobrixLogger_Init(0, path.c_str()), 0);
-	EXPECT_EQ(logAt(4, "redirected?"), 0);
-	EXPECT_EQ(readFile(target), "keep\n");
+	// A FIFO whose reader is already there: opening it for writing would
+	// not block, so only the check of what was opened keeps the line out.
+	std::optional<kel::testing::PlantedFifo> reader;
+	const struct {
+		const char *name;
+		std::function<void()> plant;
+	} cases[] = {
+		{ "symbolic link", [&] { fs::create_symlink(target, path); } },
+		{ "hard link", [&] { fs::create_hard_link(target, path); } },
+		{ "FIFO with a reader", [&] { reader.emplace(kel::testing::PlantedFifo::withReader(path)); } },
+		{ "FIFO without a reader", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); } },
+	};
+
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::ofstream(target) << "keep\n";
+		c.plant();
+		ASSERT_EQ(TobrixLogger_Init(0, path.c_str()), 0);
+		EXPECT_EQ(logAt(4, "redirected?"), 0);
+		EXPECT_EQ(readFile(target), "keep\n");
+		if (reader) {
+			ASSERT_TRUE(reader->ready());
+			EXPECT_FALSE(reader->receivedAnything()) << "a line went into the FIFO";
+			reader.reset();
+		}
+		fs::remove(path);
+	}
+
+	// Once the name is free again, the log file is ours and written.
+	EXPECT_EQ(logAt(4, "written"), 0);
+	EXPECT_TRUE(readFile(path).ends_with("\twritten\n"));
 }
 
 TEST_F(TobrixLoggerTest, InvalidUtf8IsRefusedWithOneDescription)

@@ -5,15 +5,14 @@
 
 #include <KELCommunicator/Protocol.h>
 #include <Parfane/TaskPool.h>
+#include <kel/platform/LogMarker.h>
 #include <kel/platform/Paths.h>
 #include <tobrix_logger/TobrixLogger.h>
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 
 using namespace kelaudio;
 using KELCommunicator::Communicator;
@@ -43,20 +42,13 @@ void ignoreSigpipe()
 // holds.
 void configureLog()
 {
-	const std::string marker = kel::platform::tempPath("Ferrowisp.fw");
-	struct stat status;
-	if (::lstat(marker.c_str(), &status) != 0) {
+	const auto level = kel::platform::markerLogLevel(kel::platform::tempPath("Ferrowisp.fw"));
+	if (!level) {
 		TobrixLogger_Init(2, nullptr);
 		return;
 	}
-	uint32_t level = 2;
-	std::ifstream file(marker);
-	if (file.is_open()) {
-		long value = 0;
-		level = (file >> value) ? uint32_t(value) : 0;
-	}
 	const std::string name = fmt::format("{}{}.log", kel::platform::tempPath("KELDriver_Audio"), 1);
-	TobrixLogger_Init(level, name.c_str());
+	TobrixLogger_Init(*level, name.c_str());
 }
 
 } // namespace

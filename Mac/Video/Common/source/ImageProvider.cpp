@@ -4,6 +4,7 @@
 #include "Slot.h"
 
 #include <Parfane/TaskPool.h>
+#include <kel/platform/LogMarker.h>
 #include <kel/platform/Paths.h>
 #include <kel/platform/ProcessLauncher.h>
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,19 +29,6 @@ std::mutex gRetryMutex;
 std::condition_variable gRetryCondition;
 
 const std::string kSeparator(92, '=');
-
-// The event log level from the marker file: its decimal content, 0 when it
-// holds no number, 2 when it cannot be read.
-uint32_t MarkerLevel(const std::string &path)
-{
-	std::ifstream marker(path);
-	if (!marker)
-		return 2;
-	long level = 0;
-	if (!(marker >> level))
-		return 0;
-	return uint32_t(level);
-}
 
 } // namespace
 
@@ -69,12 +56,10 @@ void ImageProvider::Start()
 	if (sigaction(SIGPIPE, &action, nullptr) != 0)
 		throw std::runtime_error("Set Signal Handler failed.");
 
-	const std::string marker = kel::platform::tempPath("Ferrowisp.fw");
-	std::error_code error;
-	if (std::filesystem::exists(std::filesystem::symlink_status(marker, error))) {
+	if (auto level = kel::platform::markerLogLevel(kel::platform::tempPath("Ferrowisp.fw"))) {
 		const std::string logFile =
 			kel::platform::tempPath(fmt::format("{}{}.log", "KELDriver_Video", ThisSlot().index));
-		TobrixLogger_Init(MarkerLevel(marker), logFile.c_str());
+		TobrixLogger_Init(*level, logFile.c_str());
 	} else {
 		TobrixLogger_Init(2, nullptr);
 	}
