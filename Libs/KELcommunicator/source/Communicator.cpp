@@ -11,6 +11,7 @@
 namespace KELCommunicator {
 
 using namespace protocol;
+using detail::CallSite;
 using detail::traceEnter;
 using detail::traceExit;
 
@@ -142,7 +143,7 @@ uint64_t Communicator::MaxBodyLength() const
 namespace {
 
 int32_t sendMessage(const std::weak_ptr<socket::IKELSocket> &weak, const Message &message,
-		    const std::source_location &where = std::source_location::current())
+		    const CallSite &where = CallSite::current())
 {
 	auto socket = lockSocket(weak);
 	traceExit(where);
@@ -153,7 +154,7 @@ int32_t sendMessage(const std::weak_ptr<socket::IKELSocket> &weak, const Message
 // name the caller.
 int32_t sendCodeWithData(const std::weak_ptr<socket::IKELSocket> &weak, MARKER marker, const char *kind,
 			 REQ_RESP code, const void *data, size_t length,
-			 const std::source_location &where = std::source_location::current())
+			 const CallSite &where = CallSite::current())
 {
 	traceEnter(where);
 	detail::log(TobrixLoggerLogLevel::Info,

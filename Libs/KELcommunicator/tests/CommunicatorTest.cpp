@@ -1,9 +1,14 @@
 #include "TestSupport.h"
 
 #include <KELCommunicator/Communicator.h>
+#include <tobrix_logger/TobrixLogger.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
 
 using namespace kel::test;
 using namespace KELCommunicator;
@@ -129,4 +134,35 @@ TEST(Communicator, EveryMessageIsOneWrite)
 	EXPECT_EQ(hex(socket->writes[0]), hex(header(4, 0, 19)) + "00050000d002000007000000000000000102" "03");
 	EXPECT_EQ(hex(socket->writes[1]), hex(header(0, 2, 0)));
 	EXPECT_EQ(hex(socket->writes[2]), hex(header(5, 0, 4)) + "00000000");
+}
+
+// Every log line of the link library names the calling function by its bare
+// name, as the rest of the system does, not by its whole signature.
+TEST(Communicator, LogLinesNameTheBareFunction)
+{
+	const std::filesystem::path log = makeTempFolder() / "link.log";
+	ASSERT_EQ(TobrixLogger_Init(0, log.c_str()), 0);
+	{
+		LocalPair pair;
+		Communicator sender(pair.client);
+		Communicator receiver(pair.server);
+		sender.SendControl(protocol::CONTROL::STOP);
+		sender.SendReq(protocol::REQ_RESP(1), std::vector<uint8_t>(3, 7));
+		receiver.ReadData();
+		receiver.SendAck();
+	}
+	TobrixLogger_Init(2, nullptr);
+
+	std::set<std::string> functions;
+	const std::regex field(R"(\t\[func:([^\]]*)\]\t)");
+	std::istringstream lines(readText(log));
+	for (std::string line; std::getline(lines, line);) {
+		std::smatch match;
+		ASSERT_TRUE(std::regex_search(line, match, field)) << line;
+		functions.insert(match[1]);
+	}
+	for (const std::string &function : functions)
+		EXPECT_THAT(function, testing::MatchesRegex("[A-Za-z_][A-Za-z0-9_]*"));
+	for (const char *expected : { "SendControl", "SendReq", "ReadHeader", "SendAck", "socket", "connect", "read" })
+		EXPECT_TRUE(functions.count(expected)) << expected;
 }

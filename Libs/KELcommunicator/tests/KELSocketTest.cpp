@@ -33,20 +33,6 @@ int socketOption(int fd, int option)
 	return value;
 }
 
-// A connected pair of local stream sockets: (client, accepted).
-struct LocalPair {
-	std::filesystem::path folder = makeTempFolder();
-	std::unique_ptr<KELSocket> listener = listenLocal((folder / "s.sock").string());
-	std::shared_ptr<KELSocket> client = std::make_shared<KELSocket>();
-	std::shared_ptr<KELSocket> server;
-
-	LocalPair()
-	{
-		client->socket(Domain::LOCAL, Type::STREAM).connect((folder / "s.sock").string(), "");
-		server = acceptWithin(*listener);
-	}
-};
-
 } // namespace
 
 TEST(KELSocket, SelectorsMapToPosixValues)

@@ -25,6 +25,21 @@ std::unique_ptr<KELSocket> listenLocal(const std::string &path);
 std::shared_ptr<KELSocket> acceptWithin(KELSocket &listener,
 					std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// A connected pair of local stream sockets: (client, accepted).
+struct LocalPair {
+	std::filesystem::path folder = makeTempFolder();
+	std::unique_ptr<KELSocket> listener = listenLocal((folder / "s.sock").string());
+	std::shared_ptr<KELSocket> client = std::make_shared<KELSocket>();
+	std::shared_ptr<KELSocket> server;
+
+	LocalPair()
+	{
+		client->socket(KELSocket::SOCKET_DOMAIN::LOCAL, KELSocket::SOCKET_TYPE::STREAM)
+			.connect((folder / "s.sock").string(), "");
+		server = acceptWithin(*listener);
+	}
+};
+
 // The port a bound IP socket got.
 std::string boundPort(const KELSocket &socket);
 
