@@ -2,7 +2,9 @@
 # Installs what is missing, builds every test and runs the whole suite:
 # once built with AddressSanitizer + UndefinedBehaviorSanitizer, and the
 # concurrent parts (tests labelled "tsan") once more with ThreadSanitizer.
-# Every run happens in a private network namespace (see sandbox.sh).
+# Every run happens in a private network namespace (see sandbox.sh). Last,
+# the whole tree is built once more with Clang, so that it keeps building
+# with both compilers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,4 +33,6 @@ echo "== Suite (AddressSanitizer + UndefinedBehaviorSanitizer)"
 scripts/sandbox.sh ctest --test-dir "$build_root/asan" --output-on-failure -j "$jobs" || status=1
 echo "== Concurrent parts (ThreadSanitizer)"
 scripts/sandbox.sh ctest --test-dir "$build_root/tsan" -L tsan --output-on-failure -j "$jobs" || status=1
+echo "== Build with Clang"
+CC=clang CXX=clang++ configure_and_build "$build_root/clang" -DKEL_BUILD_BENCHMARKS=ON || status=1
 exit $status

@@ -135,7 +135,7 @@ TEST(LinkBetweenProcesses, HandlersAcksAndInvalidMarkers)
 		auto [marker, body] = link.ReadData();
 		EXPECT_EQ(uint16_t(marker), invalid);
 		EXPECT_EQ(body.size(), invalid == 8 ? 1u : 0u);
-		EXPECT_THAT([&] { Communicator::Parse(marker); },
+		EXPECT_THAT([marker = marker] { Communicator::Parse(marker); },
 			    ThrowsMessage<std::runtime_error>(StrEq("invalid marker")));
 	}
 	EXPECT_THAT([&] { link.ReadData(); }, ThrowsMessage<std::runtime_error>(StrEq("socket read failure.")));

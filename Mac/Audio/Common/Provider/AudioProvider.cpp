@@ -149,7 +149,7 @@ void AudioProvider::RecieveLoop(Communicator &communicator)
 	// Declared before the pool, so the pool's workers are joined before it
 	// goes away.
 	AudioArrivalOrder arrivals(_callback);
-	Parfane::TaskPool pool(int(std::thread::hardware_concurrency()));
+	Parfane::TaskPool pool{ int(std::thread::hardware_concurrency()) };
 
 	while (_status.load() != STOPPING) {
 		auto [marker, body] = communicator.ReadData();

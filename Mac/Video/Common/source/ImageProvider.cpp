@@ -225,7 +225,7 @@ void ImageProvider::MainLoop()
 void ImageProvider::RecieveLoop(Communicator &communicator)
 {
 	KEL_TRACE();
-	Parfane::TaskPool pool(int(std::thread::hardware_concurrency()));
+	Parfane::TaskPool pool{ int(std::thread::hardware_concurrency()) };
 	while (_status.load() == RUNNING) {
 		auto [marker, body] = communicator.ReadData();
 		KEL_LOG(kelvideo::Info, fmt::format("recieve marker = {}", uint16_t(marker)));
