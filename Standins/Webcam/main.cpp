@@ -15,6 +15,9 @@
 //   KEL_WEBCAM_ARGS_FILE     append argv[1..], one per line, then an empty line
 //   KEL_WEBCAM_RTSP_DELAY_MS RTSP check: milliseconds to wait before exiting
 //   KEL_WEBCAM_RTSP_STATUS   RTSP check: exit status
+//   KEL_WEBCAM_RTSP_HELPER_PID_FILE
+//                            RTSP check: first start a helper process that
+//                            lives as long as the check, and append its pid
 //   KEL_WEBCAM_FPS           frames a second (default 30)
 //   KEL_WEBCAM_COUNT         send this many frames, then only wait for STOP
 //   KEL_WEBCAM_NOTIFY        send one NOTIFICATION with this code first
@@ -98,6 +101,17 @@ void recordArguments(int argc, char **argv)
 int rtspCheck()
 {
 	const long delay = numberFrom("KEL_WEBCAM_RTSP_DELAY_MS", 0);
+	// A helper that lives as long as the check, as a real player's would.
+	const std::string helperPidFile = textFrom("KEL_WEBCAM_RTSP_HELPER_PID_FILE");
+	if (!helperPidFile.empty()) {
+		const pid_t helper = ::fork();
+		if (helper == 0) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+			::_exit(0);
+		}
+		if (helper > 0)
+			appendTo(helperPidFile, fmt::format("{}\n", helper));
+	}
 	if (delay > 0)
 		std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 	return int(numberFrom("KEL_WEBCAM_RTSP_STATUS", 0)) & 0xff;

@@ -31,7 +31,8 @@ void reapInBackground(pid_t pid)
 	}).detach();
 }
 
-pid_t spawn(const std::string &path, const std::vector<std::string> &arguments)
+pid_t spawn(const std::string &path, const std::vector<std::string> &arguments,
+	    ChildProcess::Group group = ChildProcess::Group::Inherited)
 {
 	std::vector<char *> argv;
 	argv.reserve(arguments.size() + 2);
@@ -47,7 +48,12 @@ pid_t spawn(const std::string &path, const std::vector<std::string> &arguments)
 	sigemptyset(&defaults);
 	sigaddset(&defaults, SIGPIPE);
 	posix_spawnattr_setsigdefault(&attributes, &defaults);
-	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+	short flags = POSIX_SPAWN_SETSIGDEF;
+	if (group == ChildProcess::Group::Own) {
+		posix_spawnattr_setpgroup(&attributes, 0);
+		flags |= POSIX_SPAWN_SETPGROUP;
+	}
+	posix_spawnattr_setflags(&attributes, flags);
 
 	pid_t pid = -1;
 	int error = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
@@ -58,16 +64,16 @@ pid_t spawn(const std::string &path, const std::vector<std::string> &arguments)
 } // namespace
 
 std::optional<ChildProcess> ChildProcess::launch(const std::string &path,
-						 const std::vector<std::string> &arguments)
+						 const std::vector<std::string> &arguments, Group group)
 {
-	pid_t pid = spawn(path, arguments);
+	pid_t pid = spawn(path, arguments, group);
 	if (pid < 0)
 		return std::nullopt;
-	return ChildProcess(pid);
+	return ChildProcess(pid, group);
 }
 
 ChildProcess::ChildProcess(ChildProcess &&other) noexcept
-	: pid_(other.pid_)
+	: pid_(other.pid_), group_(other.group_)
 {
 	other.pid_ = -1;
 }
@@ -78,6 +84,7 @@ ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept
 		if (pid_ > 0)
 			reapInBackground(pid_);
 		pid_ = other.pid_;
+		group_ = other.group_;
 		other.pid_ = -1;
 	}
 	return *this;
@@ -116,6 +123,44 @@ void ChildProcess::signal(int signalNumber)
 {
 	if (pid_ > 0)
 		::kill(pid_, signalNumber);
+}
+
+bool ChildProcess::endsWithin(std::chrono::milliseconds timeout) const
+{
+	const auto deadline = std::chrono::steady_clock::now() + timeout;
+	for (;;) {
+		siginfo_t info{};
+		if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+			if (info.si_pid == pid_)
+				return true;
+		} else if (errno != EINTR) {
+			return true;
+		}
+		if (std::chrono::steady_clock::now() >= deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+}
+
+void ChildProcess::signalGroup(int signalNumber)
+{
+	if (pid_ <= 0)
+		return;
+	if (group_ == Group::Own)
+		::kill(-pid_, signalNumber);
+	else
+		::kill(pid_, signalNumber);
+}
+
+void ChildProcess::endGroup(std::chrono::milliseconds grace)
+{
+	if (pid_ <= 0)
+		return;
+	signalGroup(SIGTERM);
+	endsWithin(grace);
+	// The child is not reaped yet, so its group id still names its group.
+	signalGroup(SIGKILL);
+	waitFor(std::chrono::seconds(5));
 }
 
 bool launchDetached(const std::string &path, const std::vector<std::string> &arguments)

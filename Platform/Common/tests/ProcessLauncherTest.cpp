@@ -1,5 +1,7 @@
 #include "kel/platform/ProcessLauncher.h"
 
+#include <kel/testing/ProcessState.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,4 +81,46 @@ TEST(ProcessLauncher, DetachedChildrenAreReaped)
 	while (childrenLeft() > 0 && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(10ms);
 	EXPECT_EQ(childrenLeft(), 0);
+}
+
+// A child that leads its own group is ended together with whatever it
+// started, whether they heed SIGTERM or not.
+TEST(ProcessLauncher, EndingAGroupEndsWhatTheChildStarted)
+{
+	const char *root = std::getenv("KEL_TEST_TMP_ROOT");
+	const std::filesystem::path pidFile = std::filesystem::path(root ? root : "/tmp") / "grandchild.pid";
+	const struct {
+		const char *name;
+		const char *script;
+	} cases[] = {
+		{ "heeds SIGTERM", "sleep 60 & echo $! > \"$0\"; wait" },
+		{ "ignores SIGTERM", "trap '' TERM; sleep 60 & echo $! > \"$0\"; wait" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove(pidFile);
+		auto child = ChildProcess::launch("/bin/sh", { "-c", c.script, pidFile.string() },
+						  ChildProcess::Group::Own);
+		ASSERT_TRUE(child);
+		EXPECT_EQ(::getpgid(child->pid()), child->pid());
+
+		pid_t grandchild = 0;
+		const auto deadline = std::chrono::steady_clock::now() + 5s;
+		while (grandchild == 0 && std::chrono::steady_clock::now() < deadline) {
+			std::ifstream(pidFile) >> grandchild;
+			std::this_thread::sleep_for(5ms);
+		}
+		ASSERT_GT(grandchild, 0);
+		ASSERT_TRUE(kel::testing::processRunning(grandchild));
+
+		const pid_t leader = child->pid();
+		child->endGroup(200ms);
+		EXPECT_FALSE(kel::testing::processRunning(leader));
+		const auto settled = std::chrono::steady_clock::now() + 5s;
+		while (kel::testing::processRunning(grandchild) && std::chrono::steady_clock::now() < settled)
+			std::this_thread::sleep_for(5ms);
+		EXPECT_FALSE(kel::testing::processRunning(grandchild)) << "what the child started outlived it";
+		if (kel::testing::processRunning(grandchild))
+			::kill(grandchild, SIGKILL);
+	}
 }

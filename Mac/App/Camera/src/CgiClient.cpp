@@ -17,7 +17,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <csignal>
 
 namespace {
 
@@ -158,7 +157,9 @@ QString CgiClient::MaskedRTSPUrl(const QString &url)
 CGI_ERRCODE CgiClient::RTSPTest(const QString &url, std::chrono::milliseconds limit)
 {
 	const std::string program = kel::platform::webcamFolder() + "Webcam";
-	auto child = kel::platform::ChildProcess::launch(program, {"-LRTSPCHECK", url.toStdString()});
+	// In a group of its own, so that the limit ends whatever it started too.
+	auto child = kel::platform::ChildProcess::launch(program, {"-LRTSPCHECK", url.toStdString()},
+							 kel::platform::ChildProcess::Group::Own);
 	if (!child) {
 		LogDanger(QStringLiteral("cannot start ") + QString::fromStdString(program));
 		return CGI_ERRCODE::UnknownError;
@@ -167,11 +168,7 @@ CGI_ERRCODE CgiClient::RTSPTest(const QString &url, std::chrono::milliseconds li
 	if (!status) {
 		// A streaming program that hangs must not hold the registration.
 		LogDanger(QStringLiteral("RTSP check did not end in time: ") + MaskedRTSPUrl(url));
-		child->signal(SIGTERM);
-		if (!child->waitFor(std::chrono::seconds(2))) {
-			child->signal(SIGKILL);
-			child->waitFor(std::chrono::seconds(5));
-		}
+		child->endGroup(std::chrono::seconds(2));
 		return CGI_ERRCODE::AuthenticationFailed;
 	}
 	if (*status == 0)

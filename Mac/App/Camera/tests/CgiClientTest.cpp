@@ -4,16 +4,20 @@
 
 #include <parvolo/camera/CgiClient.h>
 
+#include <kel/testing/ProcessState.h>
 #include <tobrix_logger/TobrixLogger.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -237,14 +241,26 @@ TEST_F(CgiClientTest, RTSPCheck)
 	EXPECT_EQ(CaseName(CgiClient::RTSPTest(url)), "AuthenticationFailed");
 	EXPECT_EQ(webcamStarts(), (QList<QStringList>{{"-LRTSPCHECK", url}, {"-LRTSPCHECK", url}}));
 
-	// A streaming program that hangs is ended at the limit and fails the check.
+	// A streaming program that hangs is ended at the limit, together with
+	// what it started, and fails the check.
 	setWebcamStatus(0);
 	setenv("KEL_WEBCAM_RTSP_DELAY_MS", "30000", 1);
+	const QString helperPidFile = makeTestFolder("rtsphelper") + "/helper.pid";
+	setenv("KEL_WEBCAM_RTSP_HELPER_PID_FILE", helperPidFile.toUtf8().constData(), 1);
 	QElapsedTimer timer;
 	timer.start();
 	EXPECT_EQ(CaseName(CgiClient::RTSPTest(url, std::chrono::milliseconds(300))), "AuthenticationFailed");
 	EXPECT_LT(timer.elapsed(), 10000);
 	unsetenv("KEL_WEBCAM_RTSP_DELAY_MS");
+	unsetenv("KEL_WEBCAM_RTSP_HELPER_PID_FILE");
+	const pid_t helper = pid_t(readFile(helperPidFile).trimmed().toInt());
+	ASSERT_GT(helper, 0);
+	QDeadlineTimer settled(5000);
+	while (kel::testing::processRunning(helper) && !settled.hasExpired())
+		QThread::msleep(5);
+	EXPECT_FALSE(kel::testing::processRunning(helper)) << "the streaming program's helper outlived the limit";
+	if (kel::testing::processRunning(helper))
+		::kill(helper, SIGKILL);
 
 	// No streaming program at all.
 	const QByteArray folder = qgetenv("KEL_TEST_WEBCAM_DIR");
