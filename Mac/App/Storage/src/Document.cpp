@@ -5,13 +5,18 @@
 
 #include <parvolo/model/AppLog.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFileName = QStringLiteral("Parvolo.dat");
+// An unreadable camera file is kept aside as its name, this and a number.
+const QString kAsideInfix = QStringLiteral(".unreadable-");
 const QString kUnregistered = QStringLiteral("Unregistered");
 
 QString resolutionOf(int64_t number)
@@ -136,7 +141,7 @@ void Document::read(const QByteArray &data, const QString &)
 QString Document::keepAside(const QString &path)
 {
 	for (int n = 1; n < 1000; ++n) {
-		const QString aside = path + QStringLiteral(".unreadable-") + QString::number(n);
+		const QString aside = path + kAsideInfix + QString::number(n);
 		if (QFileInfo::exists(aside))
 			continue;
 		if (QFile::rename(path, aside))
@@ -217,6 +222,29 @@ void Document::removeFile()
 	if (folder.isEmpty() || !file.remove())
 		LogDanger(QStringLiteral("\u201C%1\u201D couldn't be removed: %2").arg(kFileName, file.errorString()));
 
+	if (!folder.isEmpty())
+		removeKeptAside(folder);
+
 	for (int64_t index = 0; index < kSlotCount; ++index)
 		DataUrl::shared().CountUpSettingState(index);
+}
+
+void Document::removeKeptAside(const QString &folder)
+{
+	// They hold cameras and passwords too: deleting all settings deletes them.
+	const QDir dir(folder);
+	const QString prefix = kFileName + kAsideInfix;
+	int removed = 0;
+	for (const QString &name : dir.entryList({ prefix + u'*' }, QDir::Files | QDir::Hidden | QDir::System)) {
+		const QStringView number = QStringView(name).mid(prefix.size());
+		if (number.isEmpty() ||
+		    !std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+			continue;
+		QFile file(dir.filePath(name));
+		if (file.remove())
+			++removed;
+		else
+			LogDanger(QStringLiteral("“%1” couldn't be removed: %2").arg(name, file.errorString()));
+	}
+	LogInfo(QStringLiteral("%1 camera file(s) kept aside as unreadable were removed.").arg(removed));
 }

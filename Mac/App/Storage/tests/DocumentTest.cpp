@@ -237,11 +237,28 @@ TEST_F(DocumentTest, RemovingAllSettings)
 	storedKey(&status);
 	ASSERT_EQ(status, 0);
 
+	// Unreadable camera files kept aside hold passwords too; other files
+	// beside them are not the document's.
+	const QStringList aside = { QStringLiteral(".unreadable-1"), QStringLiteral(".unreadable-12") };
+	const QStringList others = { QStringLiteral(".unreadable-"), QStringLiteral(".unreadable-1x"),
+				     QStringLiteral(".unreadable") };
+	for (const QString &suffix : aside + others) {
+		QFile file(cameraFile() + suffix);
+		ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+		file.write("secret");
+	}
+
 	// What the menu command does: the document's part, then the key.
+	TobrixLogger_Init(2, logFile_.toUtf8().constData());
 	document.removeFile();
 	CipherDeleteKey();
 
 	EXPECT_FALSE(QFileInfo::exists(cameraFile()));
+	for (const QString &suffix : aside)
+		EXPECT_FALSE(QFileInfo::exists(cameraFile() + suffix)) << suffix.toStdString();
+	for (const QString &suffix : others)
+		EXPECT_TRUE(QFileInfo::exists(cameraFile() + suffix)) << suffix.toStdString();
+	EXPECT_TRUE(readFile(logFile_).contains("\t2 camera file(s) kept aside as unreadable were removed.\n"));
 	for (int slot = 1; slot <= 5; ++slot)
 		EXPECT_EQ(readFile(home_.file(QStringLiteral("ZULState%1_set").arg(slot))), "0") << slot;
 	for (const CameraDataPtr &record : document.Data_1()) {

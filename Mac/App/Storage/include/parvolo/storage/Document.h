@@ -87,6 +87,7 @@ Q_SIGNALS:
 private:
 	std::optional<CameraContainer> readCameraFile();
 	QString keepAside(const QString &path);
+	void removeKeptAside(const QString &folder);
 
 	QList<CameraDataPtr> _Data_1;
 	CameraDataPtr _EditData;
