@@ -106,7 +106,11 @@ private:
 		request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 		request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
 		request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-		request.setRawHeader("Referer", HTTPClient::RefererFor(url_).toUtf8());
+		// An empty value still sends the header; a null one would drop it.
+		QByteArray referer = HTTPClient::RefererFor(url_).toUtf8();
+		if (referer.isNull())
+			referer = QByteArray("");
+		request.setRawHeader("Referer", referer);
 		if (!authorization.isEmpty())
 			request.setRawHeader("Authorization", authorization);
 

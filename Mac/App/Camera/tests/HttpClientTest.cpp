@@ -1,4 +1,5 @@
 // The HTTP client's rules, against the stand-in camera over real sockets.
+#include "OneRequestListener.h"
 #include "StandinCamera.h"
 #include "TestSupport.h"
 
@@ -257,5 +258,22 @@ TEST_F(HttpClientTest, CredentialsTravelAsUtf8)
 		EXPECT_FALSE(result.error) << result.error.value_or("").toStdString();
 		EXPECT_EQ(result.status, HttpStatus::OK);
 		EXPECT_EQ(arrivals[1]["authorization"], c.logged.toStdString());
+	}
+}
+
+TEST_F(HttpClientTest, RefererWithoutExplicitPortIsSentEmpty)
+{
+	HTTPClient client("", "");
+	for (const char *base : {"http://127.0.0.1/", "http://127.0.0.1:/"}) {
+		SCOPED_TRACE(base);
+		// Port 80 is free inside the tests' own network namespace.
+		OneRequestListener listener(80);
+		if (!listener.listening())
+			GTEST_SKIP() << "cannot listen on 127.0.0.1:80 outside the test sandbox";
+		HttpResult result = await(client.runHTTPMethod(InquiryUrl(base, QueryCommands::system)));
+		EXPECT_EQ(result.status, HttpStatus::OK);
+		const QByteArray head = listener.head();
+		EXPECT_TRUE(head.startsWith("GET /command/inquiry.cgi?inqjs=system HTTP/1.1\r\n")) << head.toStdString();
+		EXPECT_TRUE(head.contains("\r\nReferer: \r\n")) << head.toStdString();
 	}
 }
