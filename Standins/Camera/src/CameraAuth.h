@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
-// HTTP Basic and Digest (MD5, qop "auth") checks of the stand-in camera.
+// HTTP Basic (RFC 7617) and Digest (RFC 7616: MD5 or MD5-sess, qop "auth",
+// charset, username* and userhash) checks of the stand-in camera. User
+// names and passwords are compared and hashed as UTF-8 bytes.
 class CameraAuth
 {
 public:
@@ -19,7 +21,8 @@ public:
 	std::string challenge(const CameraProfile &profile);
 
 	// The header as it may be logged: scheme and user name, never the
-	// password or anything derived from it.
+	// password or anything derived from it. A Digest user name given as
+	// username* is logged after "Digest* ", a hashed one after "Digest# ".
 	static std::string loggable(const std::string &authorization);
 
 private:

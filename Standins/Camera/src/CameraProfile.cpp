@@ -33,6 +33,22 @@ CameraProfile::Auth parseAuth(const std::string &text)
 	throw std::runtime_error("unknown authentication " + text);
 }
 
+bool parseFlag(const std::string &text)
+{
+	if (text == "true")
+		return true;
+	if (text == "false")
+		return false;
+	throw std::runtime_error("not true or false: " + text);
+}
+
+std::string parseAlgorithm(const std::string &text)
+{
+	if (text != "MD5" && text != "MD5-sess")
+		throw std::runtime_error("unknown digest algorithm " + text);
+	return text;
+}
+
 // "group.Key=Value" -> group, Key, Value
 bool splitKeyOption(const std::string &value, std::string &group, std::string &key,
 		    std::string *text)
@@ -66,6 +82,9 @@ CameraProfile CameraProfile::load(const std::string &path)
 	profile.auth = parseAuth(json.value("auth", std::string("none")));
 	profile.user = json.value("user", std::string());
 	profile.password = json.value("password", std::string());
+	profile.charsetUtf8 = json.value("charset_utf8", false);
+	profile.digestAlgorithm = parseAlgorithm(json.value("digest_algorithm", std::string("MD5")));
+	profile.userhash = json.value("userhash", false);
 	profile.delayMs = json.value("delay_ms", 0);
 	profile.prefix = json.value("prefix", std::string("var "));
 	if (json.contains("groups")) {
@@ -136,6 +155,12 @@ bool CameraProfile::apply(const std::string &option, const std::string &value)
 		user = value;
 	} else if (option == "--password") {
 		password = value;
+	} else if (option == "--charset-utf8") {
+		charsetUtf8 = parseFlag(value);
+	} else if (option == "--digest-algorithm") {
+		digestAlgorithm = parseAlgorithm(value);
+	} else if (option == "--userhash") {
+		userhash = parseFlag(value);
 	} else {
 		return false;
 	}

@@ -20,8 +20,13 @@ struct CameraProfile {
 	enum class Auth { None, Basic, Digest };
 
 	Auth auth = Auth::None;
-	std::string user;
-	std::string password;
+	std::string user;     // UTF-8, like every text of the camera
+	std::string password; // UTF-8
+	// RFC 7616 / 7617 challenge parameters: charset="UTF-8" when set, and for
+	// Digest the algorithm (MD5 or MD5-sess) and userhash=true.
+	bool charsetUtf8 = false;
+	std::string digestAlgorithm = "MD5";
+	bool userhash = false;
 	int delayMs = 0; // added to every group
 	std::string prefix = "var "; // four characters before each key
 	std::map<std::string, GroupBehaviour> groups;

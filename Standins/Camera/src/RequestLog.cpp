@@ -34,7 +34,8 @@ void RequestLog::write(const Entry &entry)
 		{"status", entry.status},
 		{"remote_port", entry.remotePort},
 	};
-	const std::string text = line.dump() + "\n";
+	// Whatever bytes a client sent, the log stays valid UTF-8.
+	const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 	std::lock_guard lock(mutex_);
 	std::fputs(text.c_str(), file_);
 	std::fflush(file_);

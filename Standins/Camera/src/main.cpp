@@ -5,7 +5,13 @@
 //              [--set group.Key=Value] [--unset group.Key] [--drop-group group]
 //              [--delay all=MS|group=MS] [--mode group=answer|silent|close|status:NNN]
 //              [--body group=TEXT] [--auth none|basic|digest] [--user U] [--password P]
-//              [--overrides FILE]
+//              [--charset-utf8 true|false] [--digest-algorithm MD5|MD5-sess]
+//              [--userhash true|false] [--overrides FILE]
+//
+// User and password are UTF-8. With --charset-utf8 the challenge carries
+// charset="UTF-8" (RFC 7617, RFC 7616), and a Digest answer must then give a
+// user name that is not plain ASCII as username*; --userhash offers RFC 7616
+// user name hashing.
 //
 // FILE, when given, holds a JSON array of further options and values; it is
 // read again for every request, so a test can change the camera's answers

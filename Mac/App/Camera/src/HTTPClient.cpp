@@ -1,10 +1,10 @@
 #include <parvolo/camera/HTTPClient.h>
 
+#include "HttpAuthorization.h"
 #include "NetworkThread.h"
 
 #include <parvolo/model/AppLog.h>
 
-#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <memory>
@@ -47,75 +48,120 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
 		error <= QNetworkReply::UnknownServerError);
 }
 
-struct RequestState {
-	QPromise<HttpResult> promise;
-	int challenges = 0;
-	bool cancelledChallenge = false;
-	bool timedOut = false;
-};
-
-void startRequest(QObject *context, const QUrl &url, const QString &user, const QString &pass,
-		  std::shared_ptr<RequestState> state)
+// The request target as the request line carries it.
+QByteArray requestTarget(const QUrl &url)
 {
-	auto *session = new QNetworkAccessManager(context);
-	session->setProxy(QNetworkProxy::NoProxy);
-	session->setCookieJar(new NoCookies(session));
-	// Redirects never leave the camera: a challenge from elsewhere must not
-	// get the camera's credentials.
-	session->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+	QUrl copy = url;
+	QUrl::FormattingOptions format = QUrl::RemoveScheme | QUrl::RemoveAuthority |
+					 QUrl::RemoveFragment | QUrl::FullyEncoded;
+	if (copy.path().isEmpty())
+		copy.setPath(QStringLiteral("/"));
+	else
+		format |= QUrl::NormalizePathSegments;
+	return copy.toEncoded(format);
+}
 
-	QNetworkRequest request(url);
-	request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-			     QNetworkRequest::AlwaysNetwork);
-	request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-	request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-	request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-	request.setRawHeader("Referer", HTTPClient::RefererFor(url).toUtf8());
+QByteArray freshCnonce()
+{
+	quint32 words[4];
+	QRandomGenerator::system()->fillRange(words);
+	return QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
+}
 
-	QNetworkReply *reply = session->get(request);
+// One inquiry: the bare request and, after a challenge, the one answer.
+// Qt's own authenticator encodes credentials as Latin-1, so it is never
+// given them: the challenge is answered here, in UTF-8.
+class InquiryRequest : public QObject
+{
+public:
+	InquiryRequest(QObject *context, const QUrl &url, const QString &user, const QString &pass,
+		       std::shared_ptr<QPromise<HttpResult>> promise)
+		: QObject(context), url_(url), user_(user), pass_(pass), promise_(std::move(promise))
+	{
+		idle_.setSingleShot(true);
+		idle_.setInterval(HTTPClient::kTimeoutMs);
+		connect(&idle_, &QTimer::timeout, this, [this] {
+			timedOut_ = true;
+			if (reply_)
+				reply_->abort();
+		});
+		send(url_, {});
+	}
 
-	// The time-out counts from the last sign of life, like an idle limit.
-	auto *idle = new QTimer(session);
-	idle->setSingleShot(true);
-	idle->setInterval(HTTPClient::kTimeoutMs);
-	QObject::connect(idle, &QTimer::timeout, session, [state, reply] {
-		state->timedOut = true;
-		reply->abort();
-	});
-	auto alive = [idle] { idle->start(); };
-	QObject::connect(reply, &QNetworkReply::downloadProgress, idle, alive);
-	QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, alive);
-	idle->start();
+private:
+	void send(const QUrl &url, const QByteArray &authorization)
+	{
+		// A session of its own for each try, so that nothing of Qt's
+		// handling of the challenge touches the answer.
+		auto *session = new QNetworkAccessManager(this);
+		session->setProxy(QNetworkProxy::NoProxy);
+		session->setCookieJar(new NoCookies(session));
+		// Redirects never leave the camera: a challenge from elsewhere must
+		// not get the camera's credentials.
+		session->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 
-	QObject::connect(session, &QNetworkAccessManager::authenticationRequired, session,
-			 [state, user, pass, idle](QNetworkReply *, QAuthenticator *authenticator) {
-		idle->start();
-		if (state->challenges++ < 1) {
-			authenticator->setUser(user);
-			authenticator->setPassword(pass);
-		} else {
-			// Leaving the authenticator empty cancels the challenge.
-			state->cancelledChallenge = true;
+		QNetworkRequest request(url);
+		request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+				     QNetworkRequest::AlwaysNetwork);
+		request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+		request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+		request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+		// An empty value still sends the header; a null one would drop it.
+		QByteArray referer = HTTPClient::RefererFor(url_).toUtf8();
+		if (referer.isNull())
+			referer = QByteArray("");
+		request.setRawHeader("Referer", referer);
+		if (!authorization.isEmpty())
+			request.setRawHeader("Authorization", authorization);
+
+		reply_ = session->get(request);
+		// The time-out counts from the last sign of life, like an idle limit.
+		auto alive = [this] { idle_.start(); };
+		connect(reply_, &QNetworkReply::downloadProgress, this, alive);
+		connect(reply_, &QNetworkReply::metaDataChanged, this, alive);
+		connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_, session] {
+			finished(reply);
+			session->deleteLater();
+		});
+		idle_.start();
+	}
+
+	// The one credential answer, when the reply is a challenge that can
+	// still be answered.
+	std::optional<QByteArray> answerFor(QNetworkReply *reply) const
+	{
+		if (answered_ || timedOut_ ||
+		    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 401)
+			return std::nullopt;
+		parvolo::detail::AuthRequest request{user_, pass_, "GET", requestTarget(reply->url()),
+						     freshCnonce()};
+		return parvolo::detail::AnswerChallenges(
+			parvolo::detail::ParseChallenges(reply->rawHeader("WWW-Authenticate")), request);
+	}
+
+	void finished(QNetworkReply *reply)
+	{
+		idle_.stop();
+		reply_ = nullptr;
+		if (const auto authorization = answerFor(reply)) {
+			answered_ = true;
+			send(reply->url(), *authorization);
+			return;
 		}
-	});
 
-	QObject::connect(reply, &QNetworkReply::finished, session, [state, reply, session, idle, url] {
-		idle->stop();
 		HttpResult result;
 		const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
 		const QNetworkReply::NetworkError error = reply->error();
-		const QString address = url.toString(QUrl::RemoveUserInfo);
+		const QString address = url_.toString(QUrl::RemoveUserInfo);
 
-		// A camera that rejects the one credential answer (or was given
-		// empty credentials) ends the request like a cancelled challenge.
-		const bool refused = state->cancelledChallenge ||
-				     (state->challenges > 0 &&
-				      error == QNetworkReply::AuthenticationRequiredError);
-		if (state->timedOut || refused ||
+		// A camera that rejects the one credential answer ends the request
+		// like a cancelled challenge.
+		const bool refused = answered_ && code.toInt() == 401;
+		if (timedOut_ || refused ||
 		    (error != QNetworkReply::NoError && !(code.isValid() && isHttpStatusError(error)))) {
-			result.error = state->timedOut ? QStringLiteral("The request timed out.")
-				       : refused       ? QStringLiteral("cancelled")
-						       : reply->errorString();
+			result.error = timedOut_ ? QStringLiteral("The request timed out.")
+				       : refused ? QStringLiteral("cancelled")
+						 : reply->errorString();
 			LogDanger(QStringLiteral("cgi: ") + address + QStringLiteral(", err: ") + *result.error,
 				  "HttpClient", 81, "runHTTPMethod(url:method:)");
 		} else if (code.isValid()) {
@@ -126,11 +172,20 @@ void startRequest(QObject *context, const QUrl &url, const QString &user, const 
 					QString::number(result.statusCode),
 				"HttpClient", 89, "runHTTPMethod(url:method:)");
 		}
-		state->promise.addResult(result);
-		state->promise.finish();
-		session->deleteLater();
-	});
-}
+		promise_->addResult(result);
+		promise_->finish();
+		deleteLater();
+	}
+
+	const QUrl url_;
+	const QString user_;
+	const QString pass_;
+	std::shared_ptr<QPromise<HttpResult>> promise_;
+	QTimer idle_;
+	QNetworkReply *reply_ = nullptr;
+	bool answered_ = false;
+	bool timedOut_ = false;
+};
 
 } // namespace
 
@@ -148,21 +203,20 @@ QString HTTPClient::RefererFor(const QUrl &url)
 
 QFuture<HttpResult> HTTPClient::runHTTPMethod(const std::optional<QUrl> &url, HttpMethod) const
 {
-	auto state = std::make_shared<RequestState>();
-	state->promise.start();
-	QFuture<HttpResult> future = state->promise.future();
+	auto promise = std::make_shared<QPromise<HttpResult>>();
+	promise->start();
+	QFuture<HttpResult> future = promise->future();
 	if (!url) {
-		state->promise.addResult(HttpResult{});
-		state->promise.finish();
+		promise->addResult(HttpResult{});
+		promise->finish();
 		return future;
 	}
 	parvolo::detail::runOnNetworkThread(
-		[url = *url, user = _user, pass = _pass, state](QObject *context) {
-			startRequest(context, url, user, pass, state);
+		[url = *url, user = _user, pass = _pass, promise](QObject *context) {
+			new InquiryRequest(context, url, user, pass, promise);
 		});
 	return future;
 }
-
 QList<QPair<QString, QString>> MakeQueryItems(const QMap<QString, QString> &items)
 {
 	QList<QPair<QString, QString>> out;

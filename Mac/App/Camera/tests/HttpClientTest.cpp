@@ -1,4 +1,5 @@
 // The HTTP client's rules, against the stand-in camera over real sockets.
+#include "OneRequestListener.h"
 #include "StandinCamera.h"
 #include "TestSupport.h"
 
@@ -7,6 +8,7 @@
 
 #include <tobrix_logger/TobrixLogger.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -201,4 +203,77 @@ TEST_F(HttpClientTest, AbsentAddressSendsNothing)
 	auto body = await(InquireCommand("http://127.0.0.1:port/", QueryCommands::system,
 					 std::make_shared<HTTPClient>("", "")));
 	EXPECT_FALSE(body);
+}
+
+TEST_F(HttpClientTest, CredentialsTravelAsUtf8)
+{
+	const QString jason = QStringLiteral("J\u00e4s\u00f8n Doe");
+	const QString hashedJason =
+		QCryptographicHash::hash((jason + ":KEL camera").toUtf8(), QCryptographicHash::Md5).toHex();
+	struct Case {
+		const char *what;
+		QStringList camera; // options of the stand-in
+		QString user;
+		QString password;
+		QString logged; // the user as the camera saw it; empty: refused
+	} cases[] = {
+		{"Basic, password beyond Latin-1", {"--auth", "basic", "--user", "admin", "--password", "東京-pw"},
+		 "admin", "東京-pw", "Basic admin"},
+		{"Basic with charset, both beyond ASCII",
+		 {"--auth", "basic", "--charset-utf8", "true", "--user", "ユーザー", "--password", "w\u00f6rd"},
+		 "ユーザー", "w\u00f6rd", "Basic ユーザー"},
+		{"Basic, two passwords are never one credential", {"--auth", "basic", "--user", "admin", "--password", "\?\?-pw"},
+		 "admin", "東京-pw", ""},
+		{"Digest, password beyond Latin-1", {"--auth", "digest", "--user", "admin", "--password", "東京-pw"},
+		 "admin", "東京-pw", "Digest admin"},
+		{"Digest, two passwords are never one credential", {"--auth", "digest", "--user", "admin", "--password", "\?\?-pw"},
+		 "admin", "東京-pw", ""},
+		{"Digest with charset, Latin-1 password", {"--auth", "digest", "--charset-utf8", "true", "--user", "admin", "--password", "w\u00f6rd"},
+		 "admin", "w\u00f6rd", "Digest admin"},
+		{"Digest with charset, user name as username*",
+		 {"--auth", "digest", "--charset-utf8", "true", "--user", jason, "--password", "Secret, or not?"},
+		 jason, "Secret, or not?", "Digest* " + jason},
+		{"Digest without charset, user name as UTF-8", {"--auth", "digest", "--user", jason, "--password", "pw"},
+		 jason, "pw", "Digest " + jason},
+		{"Digest with user name hashing",
+		 {"--auth", "digest", "--charset-utf8", "true", "--userhash", "true", "--user", jason, "--password", "東京"},
+		 jason, "東京", "Digest# " + hashedJason},
+		{"Digest MD5-sess", {"--auth", "digest", "--digest-algorithm", "MD5-sess", "--user", "admin", "--password", "東京-pw"},
+		 "admin", "東京-pw", "Digest admin"},
+		{"Digest, quote and backslash in the user name", {"--auth", "digest", "--user", "a\"d\\min", "--password", "pw"},
+		 "a\"d\\min", "pw", "Digest a\"d\\min"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		StandinCamera camera("unknown", c.camera);
+		ASSERT_TRUE(camera.running());
+		HttpResult result = await(HTTPClient(c.user, c.password).runHTTPMethod(systemUrl(camera)));
+		auto arrivals = camera.events("arrive");
+		ASSERT_EQ(arrivals.size(), 2u);
+		if (c.logged.isEmpty()) {
+			EXPECT_TRUE(result.error);
+			EXPECT_FALSE(result.body);
+			continue;
+		}
+		EXPECT_FALSE(result.error) << result.error.value_or("").toStdString();
+		EXPECT_EQ(result.status, HttpStatus::OK);
+		EXPECT_EQ(arrivals[1]["authorization"], c.logged.toStdString());
+	}
+}
+
+TEST_F(HttpClientTest, RefererWithoutExplicitPortIsSentEmpty)
+{
+	HTTPClient client("", "");
+	for (const char *base : {"http://127.0.0.1/", "http://127.0.0.1:/"}) {
+		SCOPED_TRACE(base);
+		// Port 80 is free inside the tests' own network namespace.
+		OneRequestListener listener(80);
+		if (!listener.listening())
+			GTEST_SKIP() << "cannot listen on 127.0.0.1:80 outside the test sandbox";
+		HttpResult result = await(client.runHTTPMethod(InquiryUrl(base, QueryCommands::system)));
+		EXPECT_EQ(result.status, HttpStatus::OK);
+		const QByteArray head = listener.head();
+		EXPECT_TRUE(head.startsWith("GET /command/inquiry.cgi?inqjs=system HTTP/1.1\r\n")) << head.toStdString();
+		EXPECT_TRUE(head.contains("\r\nReferer: \r\n")) << head.toStdString();
+	}
 }

@@ -1,6 +1,8 @@
 // The main window's field, table, menu and window callbacks.
 #include "parvolo/shell/ViewController.h"
 
+#include "CharacterCount.h"
+
 #include <parvolo/desktop/Alert.h>
 #include <parvolo/desktop/FieldEditing.h>
 #include <parvolo/storage/DataUrl.h>
@@ -34,15 +36,18 @@ void ViewController::controlTextDidChange(QLineEdit *)
 
 void ViewController::LimitFieldText(QLineEdit *field, int maximum, const char *property, QString &previous)
 {
+	using namespace parvolo::shell;
 	const CameraDataPtr edit = document_->EditData();
-	if (field->text().size() > maximum) {
-		const int cursor = field->cursorPosition();
+	const QString text = field->text();
+	if (CharacterCount(text) > maximum) {
+		// Positions in characters, so the cursor never lands inside one.
+		const qsizetype cursor = CharacterCount(text, field->cursorPosition());
 		const bool editing = editing_->isEditing(field) || field->hasFocus();
 		field->setText(previous);
 		// The record keeps what the field shows, not the refused text.
 		edit->setProperty(property, previous);
 		if (editing && cursor != maximum)
-			field->setCursorPosition(std::max(0, std::min(cursor - 1, int(previous.size()))));
+			field->setCursorPosition(int(UnitIndex(previous, std::max<qsizetype>(0, cursor - 1))));
 		return;
 	}
 	const QString bound = edit->property(property).toString();

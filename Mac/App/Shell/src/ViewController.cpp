@@ -6,6 +6,8 @@
 #include "parvolo/shell/SlotTableModel.h"
 #include "parvolo/shell/StatusPooling.h"
 
+#include "CharacterCount.h"
+
 #include <parvolo/controls/CustomButton.h>
 #include <parvolo/controls/CustomInputField.h>
 #include <parvolo/controls/CustomLabel.h>
@@ -371,9 +373,9 @@ void ViewController::ReadFormIntoEditData()
 	UpdateRTSPFieldEnabled();
 	if (document_) {
 		const CameraDataPtr edit = document_->EditData();
-		edit->setIPAddress(IPAddressField->text().left(15));
-		edit->setHTTPPort(HTTPField->text().left(5));
-		edit->setRTSPPort(RTSPField->text().left(5));
+		edit->setIPAddress(parvolo::shell::FirstCharacters(IPAddressField->text(), 15));
+		edit->setHTTPPort(parvolo::shell::FirstCharacters(HTTPField->text(), 5));
+		edit->setRTSPPort(parvolo::shell::FirstCharacters(RTSPField->text(), 5));
 	}
 	UpdateControlButton();
 }

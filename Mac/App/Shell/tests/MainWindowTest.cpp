@@ -442,6 +442,60 @@ TEST_F(MainWindowTest, LengthLimitsKeepFieldAndRecordTogether)
 	EXPECT_EQ(document_->EditData()->Pasword(), QString(64, QLatin1Char('p')));
 }
 
+TEST_F(MainWindowTest, LengthLimitsCountCharactersNotUtf16Units)
+{
+	// One key event per character, as an input method delivers an emoji.
+	auto typeCharacters = [](QLineEdit *field, const QString &text) {
+		for (char32_t c : text.toUcs4())
+			QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+	};
+	auto repeat = [](const QString &text, int times) { return text.repeated(times); };
+	const QString emoji = QStringLiteral("\U0001F600");
+	const QString acute = QStringLiteral("\u0301"); // a combining mark is a character of its own
+	clickRow(0);
+	QLineEdit *const user = vc()->UserField;
+	QLineEdit *const pass = vc()->PassField;
+	QLineEdit *const address = vc()->IPAddressField;
+
+	struct Case {
+		const char *what;
+		QLineEdit *field;
+		const char *property;
+		QString typed;
+		QString expected;
+	} cases[] = {
+		{"user: 63 letters and an emoji", user, "User", repeat("u", 63) + emoji, repeat("u", 63) + emoji},
+		{"user: 64 emoji, the 65th refused", user, "User", repeat(emoji, 65), repeat(emoji, 64)},
+		{"user: a combining mark beyond 64", user, "User", repeat("u", 63) + "e" + acute, repeat("u", 63) + "e"},
+		{"user: exactly 64 with combining marks", user, "User", repeat("e" + acute, 32), repeat("e" + acute, 32)},
+		{"password: 64 emoji, the 65th refused", pass, "Pasword", repeat(emoji, 65), repeat(emoji, 64)},
+		{"address: 14 digits and an emoji", address, "IPAddress", repeat("1", 14) + emoji, repeat("1", 14) + emoji},
+		{"address: 15 emoji, the 16th refused", address, "IPAddress", repeat(emoji, 16), repeat(emoji, 15)},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		if (c.field == pass) {
+			// The password entry opens empty.
+			QTest::mouseClick(vc()->DummyPassField, Qt::LeftButton);
+		} else {
+			type(c.field, "");
+		}
+		ASSERT_EQ(c.field->text(), "");
+		typeCharacters(c.field, c.typed);
+		EXPECT_EQ(c.field->text(), c.expected);
+		EXPECT_EQ(document_->EditData()->property(c.property).toString(), c.expected);
+	}
+
+	// A refused character in the middle puts the cursor back one character,
+	// never between the two halves of one.
+	type(user, "");
+	typeCharacters(user, repeat(emoji, 64));
+	user->setCursorPosition(4);
+	typeCharacters(user, emoji);
+	EXPECT_EQ(user->text(), repeat(emoji, 64));
+	EXPECT_EQ(user->cursorPosition(), 4);
+}
+
 TEST_F(MainWindowTest, ScreenshotOfRegisteredCameras)
 {
 	StandinCamera tolvek("tolvek");

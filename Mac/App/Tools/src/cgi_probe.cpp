@@ -91,7 +91,9 @@ int main(int argc, char **argv)
 		    << "record: " << DescribeCameraDataSt(result.record->data()) << "\n";
 		out.flush();
 		exitCode = int(result.code);
-		app.quit();
+		// Queued: an inquiry that failed before sending anything is done
+		// before the event loop runs, and a quit now would be lost.
+		QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
 	});
 	app.exec();
 	return exitCode;

@@ -73,3 +73,34 @@ TEST(CgiProbe, RegistrationAndStatus)
 
 	EXPECT_EQ(probe({"--port", "80"}).exitCode, 64);
 }
+
+TEST(CgiProbe, EarlyFailuresExitPromptlyWithTheirCode)
+{
+	struct Case {
+		QStringList arguments;
+		int exitCode;
+	} cases[] = {
+		{{"--address", "127.0.0.1", "--port", "8x0"}, 1},
+		{{"--address", "bad host"}, 1},
+		{{"--status", "--address", "bad host"}, 1},
+		{{"--address", "127.0.0.1", "--port", "70000"}, 1},
+		{{"--port", "80"}, 64},
+		{{"--address"}, 64},
+		{{"--address", "127.0.0.1", "--codec", "x"}, 64},
+		{{"--address", "127.0.0.1", "--bogus", "1"}, 64},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.arguments.join(' ').toStdString());
+		QProcess process;
+		process.start(qEnvironmentVariable("CGI_PROBE"), c.arguments);
+		process.closeWriteChannel();
+		if (!process.waitForFinished(10000)) {
+			ADD_FAILURE() << "cgi-probe did not exit";
+			process.kill();
+			process.waitForFinished(5000);
+			continue;
+		}
+		EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+		EXPECT_EQ(process.exitCode(), c.exitCode) << process.readAllStandardOutput().toStdString();
+	}
+}

@@ -32,8 +32,8 @@ struct HttpResult {
 // Sends the camera inquiries. Each request gets a session of its own: no
 // cookies, cache, stored credentials or proxy; the camera's first
 // authentication challenge (Basic or Digest) is answered with the user and
-// password, a second one ends the request as a transport error. A request
-// that sees no traffic for 2 seconds fails with a time-out.
+// password, both as UTF-8, a second one ends the request as a transport
+// error. A request that sees no traffic for 2 seconds fails with a time-out.
 //
 // Requests run on the network thread, never on the caller's; several may
 // be under way at once. The client itself never changes after creation.
