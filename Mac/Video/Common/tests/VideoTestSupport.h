@@ -96,20 +96,18 @@ namespace videotest {
 inline constexpr int64_t kZeroFrame = -1;
 inline constexpr int64_t kOtherPicture = -2;
 
-inline int64_t inspectPixels(CVPixelBufferRef pixels)
+inline int64_t inspectPixels(const kel::camera::DeliveredFrame &frame, CVPixelBufferRef pixels)
 {
 	const auto *luma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 0));
 	const auto *chroma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 1));
-	const int width = int(CVPixelBufferGetWidth(pixels));
-	const size_t lumaBytes = size_t(width) * CVPixelBufferGetHeight(pixels);
-	if (auto frame = kel::webcam::readFrameNumber(luma, width))
-		return *frame;
-	for (size_t i = 0; i < lumaBytes; i += 61)
-		if (luma[i])
-			return kOtherPicture;
-	for (size_t i = 0; i < lumaBytes / 2; i += 61)
-		if (chroma[i])
-			return kOtherPicture;
+	if (!luma || !chroma)
+		return kOtherPicture;
+	if (auto number = kel::webcam::readFrameNumber(luma, int(frame.width), frame.bytesPerRow[0]))
+		return *number;
+	for (size_t row = 0; row < frame.height; ++row)
+		for (size_t i = row % 61; i < frame.width; i += 61)
+			if (luma[row * frame.bytesPerRow[0] + i] || (row % 2 == 0 && chroma[row / 2 * frame.bytesPerRow[1] + i]))
+				return kOtherPicture;
 	return kZeroFrame;
 }
 
