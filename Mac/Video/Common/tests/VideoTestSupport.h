@@ -4,6 +4,7 @@
 // stand-in programs are, the test's private temporary root, and bounded
 // waiting.
 
+#include <kel/camera/HostFaults.h>
 #include <kel/camera/PlugInHost.h>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,15 @@ inline std::unique_ptr<kel::camera::PlugInHost> loadSlot(int slot)
 		EXPECT_EQ(host->initialize(), kCMIOHardwareNoError);
 	}
 	return host;
+}
+
+// Every fault the stand-in service noticed since the last call fails the
+// test; the record starts empty again.
+inline void expectNoHostFaults()
+{
+	for (const auto &fault : kel::camera::faults())
+		ADD_FAILURE() << "camera service: " << fault;
+	kel::camera::clearFaults();
 }
 
 } // namespace videotest
