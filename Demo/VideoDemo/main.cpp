@@ -21,10 +21,10 @@
 
 namespace {
 
-int64_t frameNumber(CVPixelBufferRef pixels)
+int64_t frameNumber(const kel::camera::DeliveredFrame &frame, CVPixelBufferRef pixels)
 {
 	const auto *luma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 0));
-	auto number = kel::webcam::readFrameNumber(luma, int(CVPixelBufferGetWidth(pixels)));
+	auto number = kel::webcam::readFrameNumber(luma, int(frame.width), frame.bytesPerRow[0]);
 	return number ? int64_t(*number) : -1;
 }
 

@@ -1,7 +1,9 @@
 #include "kel/camera/PlugInHost.h"
 
+#include "kel/camera/HostFaults.h"
 #include "kel/camera/ServiceState.h"
 
+#include <cstring>
 #include <dlfcn.h>
 #include <fmt/format.h>
 
@@ -94,6 +96,17 @@ std::unique_ptr<PlugInHost> PlugInHost::load(const std::string &path, std::strin
 	return host;
 }
 
+PlugInHost::~PlugInHost()
+{
+	if (serving_.load())
+		stopStream();
+	if (const OSStatus status = table().Teardown(plugIn_); status != kCMIOHardwareNoError)
+		reportFault(fmt::format("Teardown answered {}", statusText(status)));
+	// The reference that QueryInterface gave us.
+	if (const int32_t count = int32_t(table().Release(plugIn_)); count < 0)
+		reportFault(fmt::format("Release left the reference count at {}", count));
+}
+
 OSStatus PlugInHost::initialize()
 {
 	plugInId_ = newObjectId();
@@ -140,7 +153,6 @@ OSStatus PlugInHost::getData(CMIOObjectID object, CMIOObjectPropertySelector sel
 			     uint32_t &used, void *data) const
 {
 	const auto address = globalAddress(selector);
-	used = 0;
 	return table().ObjectGetPropertyData(plugIn_, object, &address, 0, nullptr, size, &used, data);
 }
 
@@ -151,10 +163,46 @@ OSStatus PlugInHost::setData(CMIOObjectID object, CMIOObjectPropertySelector sel
 	return table().ObjectSetPropertyData(plugIn_, object, &address, 0, nullptr, size, data);
 }
 
+bool PlugInHost::refusesShortBuffers(CMIOObjectID object, CMIOObjectPropertySelector selector, uint32_t size) const
+{
+	constexpr uint8_t kUntouched = 0xa5;
+	constexpr uint32_t kNoAnswer = 0xffffffff;
+	const std::string what = fmt::format("object {} '{}'", object, fourCharText(selector));
+	bool refused = true;
+	auto check = [&](const char *buffer, OSStatus status, uint32_t used) {
+		if (status != kCMIOHardwareBadPropertySizeError) {
+			reportFault(fmt::format("{} with {} answered {}, not '!siz'", what, buffer, statusText(status)));
+			refused = false;
+		}
+		if (used != 0 && used != kNoAnswer) {
+			reportFault(fmt::format("{} with {} gave a used size of {}", what, buffer, used));
+			refused = false;
+		}
+	};
+
+	// A heap block of exactly size - 1 bytes: a write past it shows under
+	// AddressSanitizer, a write into it shows here.
+	auto small = std::make_unique<uint8_t[]>(size - 1);
+	std::memset(small.get(), kUntouched, size - 1);
+	uint32_t used = kNoAnswer;
+	check("a buffer one byte too small", getData(object, selector, size - 1, used, small.get()), used);
+	for (uint32_t i = 0; i + 1 < size; ++i) {
+		if (small[i] != kUntouched) {
+			reportFault(fmt::format("{} wrote into a buffer one byte too small", what));
+			refused = false;
+			break;
+		}
+	}
+	used = kNoAnswer;
+	check("no buffer", getData(object, selector, size, used, nullptr), used);
+	return refused;
+}
+
 std::optional<CFTypeRef> PlugInHost::getObject(CMIOObjectID object, CMIOObjectPropertySelector selector) const
 {
 	uint32_t size = 0;
-	if (dataSize(object, selector, size) != kCMIOHardwareNoError || size != sizeof(CFTypeRef))
+	if (dataSize(object, selector, size) != kCMIOHardwareNoError || size != sizeof(CFTypeRef) ||
+	    !refusesShortBuffers(object, selector, size))
 		return std::nullopt;
 	CFTypeRef value = nullptr;
 	uint32_t used = 0;
@@ -176,7 +224,8 @@ std::optional<std::string> PlugInHost::getString(CMIOObjectID object, CMIOObject
 std::optional<uint32_t> PlugInHost::getUInt32(CMIOObjectID object, CMIOObjectPropertySelector selector) const
 {
 	uint32_t size = 0;
-	if (dataSize(object, selector, size) != kCMIOHardwareNoError || size != sizeof(uint32_t))
+	if (dataSize(object, selector, size) != kCMIOHardwareNoError || size != sizeof(uint32_t) ||
+	    !refusesShortBuffers(object, selector, size))
 		return std::nullopt;
 	uint32_t value = 0;
 	uint32_t used = 0;
@@ -188,7 +237,8 @@ std::optional<uint32_t> PlugInHost::getUInt32(CMIOObjectID object, CMIOObjectPro
 std::optional<double> PlugInHost::getDouble(CMIOObjectID object, CMIOObjectPropertySelector selector) const
 {
 	uint32_t size = 0;
-	if (dataSize(object, selector, size) != kCMIOHardwareNoError || size != sizeof(double))
+	if (dataSize(object, selector, size) != kCMIOHardwareNoError || size != sizeof(double) ||
+	    !refusesShortBuffers(object, selector, size))
 		return std::nullopt;
 	double value = 0;
 	uint32_t used = 0;
@@ -199,12 +249,15 @@ std::optional<double> PlugInHost::getDouble(CMIOObjectID object, CMIOObjectPrope
 
 OSStatus PlugInHost::startStream() const
 {
+	serving_.store(true);
 	return table().DeviceStartStream(plugIn_, deviceId_, streamId_);
 }
 
 OSStatus PlugInHost::stopStream() const
 {
-	return table().DeviceStopStream(plugIn_, deviceId_, streamId_);
+	const OSStatus status = table().DeviceStopStream(plugIn_, deviceId_, streamId_);
+	serving_.store(false);
+	return status;
 }
 
 } // namespace kel::camera

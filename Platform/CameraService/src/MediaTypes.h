@@ -19,15 +19,21 @@ struct __CMSimpleQueue : kel::cf::Object {
 	std::deque<const void *> elements;
 };
 
+// A 4:2:0 bi-planar buffer. Each plane is a block of its own, rows
+// bytesPerRow apart, so that the chroma plane does not follow the luma plane.
 struct __CVBuffer : kel::cf::Object {
-	__CVBuffer(size_t width, size_t height, uint32_t format);
+	__CVBuffer(size_t width, size_t height, uint32_t format, size_t bytesPerRow);
 	~__CVBuffer() override;
 	static CFTypeID type();
+
+	size_t planeRows(size_t plane) const { return plane == 0 ? height : height / 2; }
+	size_t planeBytes(size_t plane) const { return bytesPerRow * planeRows(plane); }
 
 	const size_t width;
 	const size_t height;
 	const uint32_t format;
-	std::unique_ptr<uint8_t[]> bytes;
+	const size_t bytesPerRow;
+	std::unique_ptr<uint8_t[]> planes[2];
 	std::atomic<int> locks{ 0 };
 };
 

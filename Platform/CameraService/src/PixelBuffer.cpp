@@ -1,11 +1,17 @@
 #include "MediaTypes.h"
 
+#include "kel/camera/ServiceState.h"
+
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
 #include <vector>
 
 namespace {
+
+constexpr size_t kRowAlignment = 64;
+constexpr uint8_t kUnwritten = 0xa5;
 
 // Pixel memory of released buffers, kept for the next buffers of the same
 // size as the platform's buffer pools do: a stream makes one buffer of the
@@ -49,15 +55,16 @@ private:
 
 } // namespace
 
-__CVBuffer::__CVBuffer(size_t w, size_t h, uint32_t pixelFormat)
-	: Object(type()), width(w), height(h), format(pixelFormat)
+__CVBuffer::__CVBuffer(size_t w, size_t h, uint32_t pixelFormat, size_t rowBytes)
+	: Object(type()), width(w), height(h), format(pixelFormat), bytesPerRow(rowBytes)
 {
 }
 
 __CVBuffer::~__CVBuffer()
 {
-	if (bytes)
-		PixelMemory::shared().give(width * height * 3 / 2, std::move(bytes));
+	for (size_t plane = 0; plane < 2; ++plane)
+		if (planes[plane])
+			PixelMemory::shared().give(planeBytes(plane), std::move(planes[plane]));
 }
 
 CFTypeID __CVBuffer::type()
@@ -86,14 +93,22 @@ CVReturn CVPixelBufferCreate(CFAllocatorRef, size_t width, size_t height, uint32
 	if (width == 0 || height == 0 || width % 2 || height % 2 || width > 16384 || height > 16384)
 		return kCVReturnInvalidSize;
 
-	auto *buffer = new (std::nothrow) __CVBuffer(width, height, pixelFormatType);
+	// Rows aligned as the platform aligns them, after the padding the
+	// service was told to add.
+	const size_t bytesPerRow = (width + kel::camera::pixelRowPadding() + kRowAlignment - 1) / kRowAlignment *
+				   kRowAlignment;
+	auto *buffer = new (std::nothrow) __CVBuffer(width, height, pixelFormatType, bytesPerRow);
 	if (!buffer)
 		return kCVReturnAllocationFailed;
-	// Like the platform's, a new buffer's pixels are undefined until written.
-	buffer->bytes = PixelMemory::shared().take(width * height * 3 / 2);
-	if (!buffer->bytes) {
-		CFRelease(buffer);
-		return kCVReturnAllocationFailed;
+	for (size_t plane = 0; plane < 2; ++plane) {
+		buffer->planes[plane] = PixelMemory::shared().take(buffer->planeBytes(plane));
+		if (!buffer->planes[plane]) {
+			CFRelease(buffer);
+			return kCVReturnAllocationFailed;
+		}
+		// A new buffer's pixels are undefined until written: whatever the
+		// plug-in leaves unwritten shows as a pattern that is no picture.
+		std::memset(buffer->planes[plane].get(), kUnwritten, buffer->planeBytes(plane));
 	}
 	*pixelBufferOut = buffer;
 	return kCVReturnSuccess;
@@ -145,16 +160,17 @@ size_t CVPixelBufferGetPlaneCount(CVPixelBufferRef buffer)
 
 void *CVPixelBufferGetBaseAddressOfPlane(CVPixelBufferRef buffer, size_t plane)
 {
+	// Like the platform's, the address holds only while the buffer is locked.
 	__CVBuffer *object = bufferOf(buffer);
-	if (!object || plane > 1)
+	if (!object || plane > 1 || object->locks.load() <= 0)
 		return nullptr;
-	return object->bytes.get() + (plane == 0 ? 0 : object->width * object->height);
+	return object->planes[plane].get();
 }
 
 size_t CVPixelBufferGetBytesPerRowOfPlane(CVPixelBufferRef buffer, size_t plane)
 {
 	__CVBuffer *object = bufferOf(buffer);
-	return object && plane <= 1 ? object->width : 0;
+	return object && plane <= 1 ? object->bytesPerRow : 0;
 }
 
 size_t CVPixelBufferGetWidthOfPlane(CVPixelBufferRef buffer, size_t plane)

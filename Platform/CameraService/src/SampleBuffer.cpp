@@ -21,6 +21,11 @@ CFTypeID __CMSampleBuffer::type()
 	return id;
 }
 
+CFTypeID CMSampleBufferGetTypeID(void)
+{
+	return __CMSampleBuffer::type();
+}
+
 namespace {
 
 const __CMSampleBuffer *sampleOf(CMSampleBufferRef buffer)

@@ -2,6 +2,7 @@
 
 #include <CoreFoundation/CFRuntime.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -13,6 +14,7 @@ struct Registry {
 	std::vector<kel::camera::ObjectRecord> objects;
 	OSStatus createFailure = 0;
 	OSStatus publishFailure = 0;
+	std::atomic<size_t> rowPadding{ 0 };
 };
 
 Registry &registry()
@@ -73,6 +75,16 @@ void failNextPublish(OSStatus status)
 	Registry &state = registry();
 	std::lock_guard lock(state.mutex);
 	state.publishFailure = status;
+}
+
+void setPixelRowPadding(size_t bytes)
+{
+	registry().rowPadding.store(bytes);
+}
+
+size_t pixelRowPadding()
+{
+	return registry().rowPadding.load();
 }
 
 ClockState clockState(CFTypeRef clock)

@@ -130,8 +130,11 @@ void ArrivalToBuffer(benchmark::State &state)
 			while (const void *element = CMSimpleQueueDequeue(c->queue)) {
 				auto buffer = static_cast<CMSampleBufferRef>(const_cast<void *>(element));
 				CVPixelBufferRef pixels = CMSampleBufferGetImageBuffer(buffer);
+				CVPixelBufferLockBaseAddress(pixels, 0);
 				const auto *luma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 0));
-				const auto number = kel::webcam::readFrameNumber(luma, int(CVPixelBufferGetWidth(pixels)));
+				const auto number = kel::webcam::readFrameNumber(luma, int(CVPixelBufferGetWidth(pixels)),
+										 CVPixelBufferGetBytesPerRowOfPlane(pixels, 0));
+				CVPixelBufferUnlockBaseAddress(pixels, 0);
 				const uint64_t now = kel::platform::hostTimeNanos();
 				CFRelease(buffer);
 				std::lock_guard lock(*c->mutex);

@@ -116,20 +116,49 @@ void ImageProvider::Stop()
 
 void ImageProvider::GetImage(uint8_t *plane0, size_t plane0Length, uint8_t *plane1, size_t plane1Length)
 {
-	if (!plane0 || !plane1)
+	GetImage(Plane{ plane0, plane0Length, 1, plane0Length }, Plane{ plane1, plane1Length, 1, plane1Length });
+}
+
+namespace {
+
+void CopyRows(const ImageProvider::Plane &plane, const uint8_t *from)
+{
+	if (plane.bytesPerRow == plane.width) {
+		std::memcpy(plane.base, from, plane.pictureBytes());
+		return;
+	}
+	for (size_t row = 0; row < plane.rows; ++row)
+		std::memcpy(plane.base + row * plane.bytesPerRow, from + row * plane.width, plane.width);
+}
+
+void ZeroRows(const ImageProvider::Plane &plane)
+{
+	if (plane.bytesPerRow == plane.width) {
+		std::memset(plane.base, 0, plane.pictureBytes());
+		return;
+	}
+	for (size_t row = 0; row < plane.rows; ++row)
+		std::memset(plane.base + row * plane.bytesPerRow, 0, plane.width);
+}
+
+} // namespace
+
+void ImageProvider::GetImage(const Plane &plane0, const Plane &plane1)
+{
+	if (!plane0.base || !plane1.base || plane0.bytesPerRow < plane0.width || plane1.bytesPerRow < plane1.width)
 		return;
 	if (_callback.IsImageReady()) {
 		// One reference to the latest image, copied straight into the
 		// planes: the frame is copied once per buffer.
 		auto image = _callback.LatestImage();
-		if (image && image->data.size() >= plane0Length + plane1Length) {
-			std::memcpy(plane0, image->data.data(), plane0Length);
-			std::memcpy(plane1, image->data.data() + plane0Length, plane1Length);
+		if (image && image->data.size() >= plane0.pictureBytes() + plane1.pictureBytes()) {
+			CopyRows(plane0, image->data.data());
+			CopyRows(plane1, image->data.data() + plane0.pictureBytes());
 			return;
 		}
 	}
-	std::memset(plane0, 0, plane0Length);
-	std::memset(plane1, 0, plane1Length);
+	ZeroRows(plane0);
+	ZeroRows(plane1);
 }
 
 std::string ImageProvider::MakeSocketFolder() const

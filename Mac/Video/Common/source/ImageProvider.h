@@ -42,6 +42,20 @@ public:
 	// plane0Length + plane1Length bytes, else with zeros.
 	void GetImage(uint8_t *plane0, size_t plane0Length, uint8_t *plane1, size_t plane1Length);
 
+	// One plane of a pixel buffer: rows of `width` bytes, each starting
+	// bytesPerRow after the one before.
+	struct Plane {
+		uint8_t *base;
+		size_t width;
+		size_t rows;
+		size_t bytesPerRow;
+
+		size_t pictureBytes() const { return width * rows; }
+	};
+	// The same for planes whose rows may be padded: the image's rows, which
+	// follow each other without padding, are copied row by row.
+	void GetImage(const Plane &plane0, const Plane &plane1);
+
 	bool IsJoining() const;
 
 	// The receiver of the link messages: the receive loop hands every body

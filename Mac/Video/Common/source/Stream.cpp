@@ -132,8 +132,13 @@ CVPixelBufferRef Stream::createPixelBufferWithTestAnimation()
 	if (error != kCVReturnSuccess || !buffer)
 		return nullptr;
 	CVPixelBufferLockBaseAddress(buffer, 0);
-	_provider.GetImage(static_cast<uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(buffer, 0)), slot.lumaBytes(),
-			   static_cast<uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(buffer, 1)), slot.chromaBytes());
+	// The service may pad the rows: each plane is written row by row at its
+	// own bytes-per-row.
+	auto plane = [&](size_t index, size_t rows) {
+		return ImageProvider::Plane{ static_cast<uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(buffer, index)),
+					     size_t(slot.width), rows, CVPixelBufferGetBytesPerRowOfPlane(buffer, index) };
+	};
+	_provider.GetImage(plane(0, size_t(slot.height)), plane(1, size_t(slot.height) / 2));
 	CVPixelBufferUnlockBaseAddress(buffer, 0);
 	return buffer;
 }
@@ -188,7 +193,11 @@ void Stream::fillFrame()
 		return;
 	}
 
+	// Once queued, the buffer is the consumer's, who may release it at once:
+	// keep a reference of our own until the host has been told about it.
+	CFRetain(buffer);
 	if (CMSimpleQueueEnqueue(frames, buffer) != 0) {
+		CFRelease(buffer);
 		CFRelease(buffer);
 		return;
 	}
@@ -202,6 +211,7 @@ void Stream::fillFrame()
 	}
 	if (alteredProc)
 		alteredProc(_objectId.load(), buffer, alteredRefCon);
+	CFRelease(buffer);
 }
 
 CMVideoFormatDescriptionRef Stream::getFormatDescription()

@@ -66,6 +66,11 @@ TEST(FiveSlots, StreamAtOnceWithTheirOwnLogs)
 	ASSERT_TRUE(eventually([&] { return setup.reports().size() == 5; }, 10s));
 	for (const auto &report : setup.reports())
 		EXPECT_NE(report.find("stop=1"), std::string::npos) << report;
+
+	// The service lets the five go.
+	consumers.clear();
+	hosts.clear();
+	expectNoHostFaults();
 }
 
 } // namespace

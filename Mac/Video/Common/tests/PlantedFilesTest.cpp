@@ -17,12 +17,18 @@ protected:
 	static void SetUpTestSuite()
 	{
 		WebcamSetup setup("load");
-		host = loadSlot(1).release();
+		host = loadSlot(1);
+	}
+	static void TearDownTestSuite()
+	{
+		host.reset();
+		expectNoHostFaults();
 	}
 	void TearDown() override
 	{
 		if (host)
 			host->stopStream();
+		expectNoHostFaults();
 	}
 
 	// One stream start that ends after the stand-in connected twice.
@@ -33,7 +39,7 @@ protected:
 		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 	}
 
-	static inline kel::camera::PlugInHost *host = nullptr;
+	static inline std::unique_ptr<kel::camera::PlugInHost> host;
 };
 
 TEST_F(PlantedFiles, AFifoMarkerCountsAsUnreadable)

@@ -43,6 +43,12 @@ public:
 		for (const auto &identity : kSlots)
 			hosts.push_back(loadSlot(identity.slot));
 	}
+	// The service tears every plug-in down and releases it at the end.
+	void TearDown() override
+	{
+		hosts.clear();
+		expectNoHostFaults();
+	}
 	static inline std::vector<std::unique_ptr<kel::camera::PlugInHost>> hosts;
 };
 

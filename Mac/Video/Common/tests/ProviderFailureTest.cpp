@@ -23,12 +23,20 @@ protected:
 	static void SetUpTestSuite()
 	{
 		WebcamSetup setup("load");
-		host = loadSlot(2).release();
+		host = loadSlot(2);
+	}
+	// The service tears the plug-in down and releases it, as at the end of
+	// every program that used the camera.
+	static void TearDownTestSuite()
+	{
+		host.reset();
+		videotest::expectNoHostFaults();
 	}
 	void TearDown() override
 	{
 		if (host)
 			host->stopStream();
+		expectNoHostFaults();
 	}
 
 	// Frames whose picture was the stand-in's, and all-zero ones.
@@ -43,7 +51,7 @@ protected:
 		return { withPicture, zero };
 	}
 
-	static inline kel::camera::PlugInHost *host = nullptr;
+	static inline std::unique_ptr<kel::camera::PlugInHost> host;
 };
 
 // Seconds since midnight of an event log line's time stamp.

@@ -3,6 +3,8 @@
 
 #include "VideoTestSupport.h"
 
+#include <kel/camera/FrameChecker.h>
+#include <kel/camera/ServiceState.h>
 #include <kel/platform/HostClock.h>
 
 #include <regex>
@@ -18,15 +20,23 @@ protected:
 	static void SetUpTestSuite()
 	{
 		WebcamSetup setup("load");
-		host = loadSlot(1).release();
+		host = loadSlot(1);
+	}
+	// The service tears the plug-in down and releases it, as at the end of
+	// every program that used the camera.
+	static void TearDownTestSuite()
+	{
+		host.reset();
+		videotest::expectNoHostFaults();
 	}
 	void TearDown() override
 	{
 		// Whatever a case left running.
 		if (host)
 			host->stopStream();
+		expectNoHostFaults();
 	}
-	static inline kel::camera::PlugInHost *host = nullptr;
+	static inline std::unique_ptr<kel::camera::PlugInHost> host;
 };
 
 TEST_F(SlotOne, DeliversTimedFramesWithThePictureAndAcknowledgesEveryMessage)
@@ -104,6 +114,47 @@ TEST_F(SlotOne, DeliversTimedFramesWithThePictureAndAcknowledgesEveryMessage)
 	EXPECT_NE(log.find("frame no = 59, width = 1280, height = 720"), std::string::npos);
 	EXPECT_EQ(countOf(log, "recieve marker = 4"), 60u);
 	EXPECT_EQ(log.find("[Trace]"), std::string::npos);
+}
+
+// Rows of the service's pixel buffers as wide as the picture, and wider.
+class RowPadding
+{
+public:
+	explicit RowPadding(size_t bytes) { kel::camera::setPixelRowPadding(bytes); }
+	~RowPadding() { kel::camera::setPixelRowPadding(0); }
+};
+
+TEST_F(SlotOne, EveryBufferCarriesAWholeFrameWhateverTheRowPadding)
+{
+	ASSERT_TRUE(host);
+	const auto size = kel::camera::FrameChecker::streamSize(*host);
+	ASSERT_TRUE(size);
+	for (const size_t padding : { size_t(0), size_t(64) }) {
+		SCOPED_TRACE(padding);
+		WebcamSetup setup("padding" + std::to_string(padding));
+		RowPadding rows(padding);
+		kel::camera::FrameChecker checker(size->first, size->second);
+		kel::camera::StreamConsumer consumer(*host, [&](const auto &frame, CVPixelBufferRef pixels) {
+			const auto verdict = checker.check(frame, pixels);
+			if (!verdict.fault.empty())
+				kel::camera::reportFault(verdict.fault);
+			return verdict.frame;
+		});
+		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+		EXPECT_TRUE(eventually([&] {
+			size_t pictures = 0;
+			for (const auto &frame : consumer.frames())
+				pictures += frame.tag >= 0;
+			return pictures >= 20;
+		}, 20s));
+		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+
+		const auto frames = consumer.frames();
+		ASSERT_FALSE(frames.empty());
+		EXPECT_EQ(frames.back().bytesPerRow[0] > frames.back().width, padding > 0);
+		EXPECT_EQ(frames.back().bytesPerRow[1] > frames.back().width, padding > 0);
+		expectNoHostFaults();
+	}
 }
 
 TEST_F(SlotOne, RestartContinuesTheSequenceOnANewTimeBase)

@@ -4,6 +4,7 @@
 // stand-in programs are, the test's private temporary root, and bounded
 // waiting.
 
+#include <kel/camera/HostFaults.h>
 #include <kel/camera/PlugInHost.h>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,15 @@ inline std::unique_ptr<kel::camera::PlugInHost> loadSlot(int slot)
 	return host;
 }
 
+// Every fault the stand-in service noticed since the last call fails the
+// test; the record starts empty again.
+inline void expectNoHostFaults()
+{
+	for (const auto &fault : kel::camera::faults())
+		ADD_FAILURE() << "camera service: " << fault;
+	kel::camera::clearFaults();
+}
+
 } // namespace videotest
 
 #include <kel/webcam/TestPattern.h>
@@ -96,20 +106,18 @@ namespace videotest {
 inline constexpr int64_t kZeroFrame = -1;
 inline constexpr int64_t kOtherPicture = -2;
 
-inline int64_t inspectPixels(CVPixelBufferRef pixels)
+inline int64_t inspectPixels(const kel::camera::DeliveredFrame &frame, CVPixelBufferRef pixels)
 {
 	const auto *luma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 0));
 	const auto *chroma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 1));
-	const int width = int(CVPixelBufferGetWidth(pixels));
-	const size_t lumaBytes = size_t(width) * CVPixelBufferGetHeight(pixels);
-	if (auto frame = kel::webcam::readFrameNumber(luma, width))
-		return *frame;
-	for (size_t i = 0; i < lumaBytes; i += 61)
-		if (luma[i])
-			return kOtherPicture;
-	for (size_t i = 0; i < lumaBytes / 2; i += 61)
-		if (chroma[i])
-			return kOtherPicture;
+	if (!luma || !chroma)
+		return kOtherPicture;
+	if (auto number = kel::webcam::readFrameNumber(luma, int(frame.width), frame.bytesPerRow[0]))
+		return *number;
+	for (size_t row = 0; row < frame.height; ++row)
+		for (size_t i = row % 61; i < frame.width; i += 61)
+			if (luma[row * frame.bytesPerRow[0] + i] || (row % 2 == 0 && chroma[row / 2 * frame.bytesPerRow[1] + i]))
+				return kOtherPicture;
 	return kZeroFrame;
 }
 

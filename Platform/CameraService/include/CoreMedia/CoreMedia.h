@@ -89,6 +89,8 @@ CF_EXPORT CMVideoDimensions CMVideoFormatDescriptionGetDimensions(CMVideoFormatD
 
 typedef struct __CMSampleBuffer *CMSampleBufferRef;
 
+CF_EXPORT CFTypeID CMSampleBufferGetTypeID(void);
+
 CF_EXPORT CVImageBufferRef CMSampleBufferGetImageBuffer(CMSampleBufferRef buffer);
 CF_EXPORT CMFormatDescriptionRef CMSampleBufferGetFormatDescription(CMSampleBufferRef buffer);
 CF_EXPORT CMTime CMSampleBufferGetPresentationTimeStamp(CMSampleBufferRef buffer);

@@ -1,9 +1,11 @@
 #pragma once
 
 // Our own stand-in for the pixel buffers of the camera service. Only the
-// 4:2:0 bi-planar full-range format is known: plane 0 is luma (width x
-// height bytes), plane 1 the interleaved chroma (width x height / 2 bytes);
-// rows are exactly width bytes, end to end, and plane 1 follows plane 0.
+// 4:2:0 bi-planar full-range format is known: plane 0 is luma (height rows
+// of width bytes), plane 1 the interleaved chroma (height / 2 rows of width
+// bytes). As on the platform, a plane's rows are bytes-per-row apart, which
+// may be more than the width; the planes lie apart from each other; and the
+// base addresses are given only while the buffer is locked.
 
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -39,7 +41,7 @@ CF_EXPORT uint32_t CVPixelBufferGetPixelFormatType(CVPixelBufferRef buffer);
 CF_EXPORT size_t CVPixelBufferGetWidth(CVPixelBufferRef buffer);
 CF_EXPORT size_t CVPixelBufferGetHeight(CVPixelBufferRef buffer);
 CF_EXPORT size_t CVPixelBufferGetPlaneCount(CVPixelBufferRef buffer);
-// NULL for a plane that does not exist.
+// NULL for a plane that does not exist and while the buffer is not locked.
 CF_EXPORT void *CVPixelBufferGetBaseAddressOfPlane(CVPixelBufferRef buffer, size_t plane);
 CF_EXPORT size_t CVPixelBufferGetBytesPerRowOfPlane(CVPixelBufferRef buffer, size_t plane);
 CF_EXPORT size_t CVPixelBufferGetWidthOfPlane(CVPixelBufferRef buffer, size_t plane);

@@ -6,6 +6,7 @@
 
 #include <CoreMediaIO/CMIOHardwarePlugIn.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,13 @@ CF_EXPORT std::vector<ObjectRecord> objectsOf(CMIOHardwarePlugInRef plugIn);
 // any plug-in fail with status, once. 0 clears it.
 CF_EXPORT void failNextObjectCreate(OSStatus status);
 CF_EXPORT void failNextPublish(OSStatus status);
+
+// Bytes added to every row of the pixel buffers made from now on, before
+// the rows are aligned: with padding, a plane's bytes-per-row is larger than
+// its width, as a real service may make it. 0 (the default) keeps rows as
+// wide as the picture.
+CF_EXPORT void setPixelRowPadding(size_t bytes);
+CF_EXPORT size_t pixelRowPadding();
 
 struct ClockState {
 	uint64_t events;

@@ -100,15 +100,16 @@ inline std::vector<uint8_t> makeFrame(int width, int height, int64_t frame)
 	return bytes;
 }
 
-// The frame number drawn into a luma plane, or nothing when there is none.
-inline std::optional<uint32_t> readFrameNumber(const uint8_t *luma, int width)
+// The frame number drawn into a luma plane whose rows are bytesPerRow
+// apart, or nothing when there is none.
+inline std::optional<uint32_t> readFrameNumber(const uint8_t *luma, int width, size_t bytesPerRow)
 {
-	if (!luma || width < 2 * kCodeBits * kBlockWidth)
+	if (!luma || width < 2 * kCodeBits * kBlockWidth || bytesPerRow < size_t(width))
 		return std::nullopt;
 	uint32_t code = 0;
 	for (int block = 0; block < 2 * kCodeBits; ++block) {
 		// The middle of the block, in the middle code row.
-		const uint8_t value = luma[size_t(kCodeRows / 2) * width + size_t(block) * kBlockWidth + kBlockWidth / 2];
+		const uint8_t value = luma[size_t(kCodeRows / 2) * bytesPerRow + size_t(block) * kBlockWidth + kBlockWidth / 2];
 		const bool bright = value > 128;
 		if (block < kCodeBits) {
 			if (bright)
@@ -118,6 +119,12 @@ inline std::optional<uint32_t> readFrameNumber(const uint8_t *luma, int width)
 		}
 	}
 	return code;
+}
+
+// The same for rows that follow each other without padding.
+inline std::optional<uint32_t> readFrameNumber(const uint8_t *luma, int width)
+{
+	return readFrameNumber(luma, width, size_t(width));
 }
 
 } // namespace kel::webcam
