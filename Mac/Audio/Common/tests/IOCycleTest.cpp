@@ -194,7 +194,9 @@ public:
 				  const OSStatus status = host().runCycle(512, input);
 				  if (status == kAudioHardwareNoError) {
 					  completed_++;
-				  } else if (status != kAudioHardwareNotRunningError) {
+				  } else if (status == kAudioHardwareNotRunningError) {
+					  std::this_thread::sleep_for(std::chrono::microseconds(200));
+				  } else {
 					  ADD_FAILURE() << "a cycle answered " << status;
 					  return;
 				  }
