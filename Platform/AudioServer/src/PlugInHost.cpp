@@ -1,11 +1,19 @@
 #include <AudioServer/PlugInHost.h>
 
+#include <AudioServer/StreamFormatCheck.h>
+
 #include <algorithm>
 #include <dlfcn.h>
+#include <utility>
 
 namespace kel::audioserver {
 
 namespace {
+
+// Bytes behind every property buffer the host hands out, which the driver
+// must leave alone, and what they hold.
+constexpr size_t kGuardBytes = 16;
+constexpr uint8_t kGuardByte = 0x5C;
 
 std::string textOf(CFStringRef string)
 {
@@ -118,10 +126,10 @@ OSStatus PlugInHost::PropertiesChanged(AudioServerPlugInHostRef host, AudioObjec
 	PropertyChange change{ objectID, {} };
 	if (addresses)
 		change.addresses.assign(addresses, addresses + numberAddresses);
-	{
-		std::lock_guard lock(self->mutex_);
-		self->changes_.push_back(std::move(change));
-	}
+	// Notified under the lock: the driver may call from a thread of its own
+	// while the host goes away.
+	std::lock_guard lock(self->mutex_);
+	self->changes_.push_back(std::move(change));
 	self->changed_.notify_all();
 	return kAudioHardwareNoError;
 }
@@ -150,10 +158,8 @@ OSStatus PlugInHost::RequestDeviceConfigurationChange(AudioServerPlugInHostRef h
 						      UInt64 changeAction, void *)
 {
 	PlugInHost *self = from(host);
-	{
-		std::lock_guard lock(self->mutex_);
-		self->pendingConfiguration_.push_back({ deviceID, changeAction, kAudioHardwareNoError });
-	}
+	std::lock_guard lock(self->mutex_);
+	self->pendingConfiguration_.push_back({ deviceID, changeAction, kAudioHardwareNoError });
 	self->changed_.notify_all();
 	return kAudioHardwareNoError;
 }
@@ -170,12 +176,34 @@ void PlugInHost::configurationLoop()
 		ConfigurationChange change = pendingConfiguration_.front();
 		pendingConfiguration_.pop_front();
 		lock.unlock();
-		change.result = driver_ ? table().PerformDeviceConfigurationChange(driver_, change.deviceID,
-										   change.action, nullptr)
-					: kAudioHardwareBadObjectError;
+		performConfigurationChange(change);
 		lock.lock();
 		configurationChanges_.push_back(change);
 		changed_.notify_all();
+	}
+}
+
+// I/O does not run while the device changes: it is stopped first and
+// started again afterwards, on this thread, while a cycle may be running on
+// the I/O thread.
+void PlugInHost::performConfigurationChange(ConfigurationChange &change)
+{
+	if (!driver_) {
+		change.result = kAudioHardwareBadObjectError;
+		return;
+	}
+	std::lock_guard io(ioMutex_);
+	std::shared_ptr<const IOPlan> running = ioPlan();
+	if (running) {
+		const OSStatus stopped = stopIOLocked(running->deviceID, running->clientID);
+		if (stopped != kAudioHardwareNoError)
+			fault("StopIO before a configuration change answered " + fourCC(UInt32(stopped)));
+	}
+	change.result = table().PerformDeviceConfigurationChange(driver_, change.deviceID, change.action, nullptr);
+	if (running) {
+		const OSStatus started = startIOLocked(running->deviceID, running->clientID);
+		if (started != kAudioHardwareNoError)
+			fault("StartIO after a configuration change answered " + fourCC(UInt32(started)));
 	}
 }
 
@@ -236,20 +264,97 @@ OSStatus PlugInHost::dataSize(AudioObjectID objectID, const AudioObjectPropertyA
 	return table().GetPropertyDataSize(driver_, objectID, 0, &address, qualifierSize, qualifier, &size);
 }
 
+OSStatus PlugInHost::fault(std::string what) const
+{
+	std::lock_guard lock(mutex_);
+	faults_.push_back(std::move(what));
+	return kPlugInHostFaultFound;
+}
+
+std::vector<std::string> PlugInHost::faults() const
+{
+	std::lock_guard lock(mutex_);
+	return faults_;
+}
+
+std::vector<std::string> PlugInHost::takeFaults()
+{
+	std::lock_guard lock(mutex_);
+	return std::exchange(faults_, {});
+}
+
+bool PlugInHost::checkPropertyAnswer(AudioObjectID objectID, const AudioObjectPropertyAddress &address,
+				     OSStatus status, UInt32 answered, UInt32 offered,
+				     const std::vector<uint8_t> &before, const std::vector<uint8_t> &buffer) const
+{
+	const std::string property = fourCC(address.mSelector) + " of object " + std::to_string(objectID) + " in " +
+				     fourCC(address.mScope) + " element " + std::to_string(address.mElement);
+	const std::string answer = " (buffer of " + std::to_string(offered) + " bytes)";
+	if (status != kAudioHardwareNoError) {
+		if (buffer != before) {
+			fault(property + ": wrote into the buffer, then answered " + fourCC(UInt32(status)) + answer);
+			return false;
+		}
+		return true;
+	}
+	if (answered > offered) {
+		fault(property + ": answered " + std::to_string(answered) + " bytes" + answer);
+		return false;
+	}
+	if (!std::equal(buffer.begin() + offered, buffer.end(), before.begin() + offered)) {
+		fault(property + ": wrote past the buffer" + answer);
+		return false;
+	}
+	return true;
+}
+
+bool PlugInHost::probePropertyData(AudioObjectID objectID, const AudioObjectPropertyAddress &address,
+				   UInt32 bufferSize, const std::vector<uint8_t> &data, const void *qualifier,
+				   UInt32 qualifierSize) const
+{
+	UInt32 answered = 0;
+	const OSStatus nullAnswer = table().GetPropertyData(driver_, objectID, 0, &address, qualifierSize, qualifier,
+							    bufferSize, &answered, nullptr);
+	if (nullAnswer == kAudioHardwareNoError) {
+		fault(fourCC(address.mSelector) + " of object " + std::to_string(objectID) +
+		      ": answered a null buffer with success");
+		return false;
+	}
+	if (bufferSize == 0)
+		return true;
+
+	const UInt32 smaller = bufferSize - 1;
+	std::vector<uint8_t> before(data.begin(), data.begin() + smaller);
+	before.resize(smaller + kGuardBytes, kGuardByte);
+	std::vector<uint8_t> buffer = before;
+	answered = 0;
+	const OSStatus status = table().GetPropertyData(driver_, objectID, 0, &address, qualifierSize, qualifier,
+							smaller, &answered, buffer.data());
+	return checkPropertyAnswer(objectID, address, status, answered, smaller, before, buffer);
+}
+
 OSStatus PlugInHost::getData(AudioObjectID objectID, const AudioObjectPropertyAddress &address,
 			     UInt32 bufferSize, std::vector<uint8_t> &data, const void *qualifier,
 			     UInt32 qualifierSize) const
 {
 	// Keep what the caller put in the buffer: some properties convert it
-	// in place.
+	// in place. The rest holds the guard byte, so a write into it shows.
 	if (data.size() < bufferSize)
-		data.resize(bufferSize);
-	if (data.empty())
-		data.resize(1);
+		data.resize(bufferSize, kGuardByte);
+	if (!probePropertyData(objectID, address, bufferSize, data, qualifier, qualifierSize)) {
+		data.clear();
+		return kPlugInHostFaultFound;
+	}
+
+	std::vector<uint8_t> before(data.begin(), data.begin() + bufferSize);
+	before.resize(bufferSize + kGuardBytes, kGuardByte);
+	std::vector<uint8_t> buffer = before;
 	UInt32 answered = 0;
 	OSStatus status = table().GetPropertyData(driver_, objectID, 0, &address, qualifierSize, qualifier,
-						  bufferSize, &answered, data.data());
-	data.resize(status == kAudioHardwareNoError ? std::min(answered, bufferSize) : 0);
+						  bufferSize, &answered, buffer.data());
+	if (!checkPropertyAnswer(objectID, address, status, answered, bufferSize, before, buffer))
+		status = kPlugInHostFaultFound;
+	data.assign(buffer.begin(), buffer.begin() + (status == kAudioHardwareNoError ? answered : 0));
 	return status;
 }
 
@@ -269,54 +374,6 @@ std::optional<std::string> PlugInHost::getString(AudioObjectID objectID, const A
 	if (release)
 		CFRelease(string);
 	return text;
-}
-
-OSStatus PlugInHost::startIO(AudioObjectID deviceID, UInt32 clientID) const
-{
-	return table().StartIO(driver_, deviceID, clientID);
-}
-
-OSStatus PlugInHost::stopIO(AudioObjectID deviceID, UInt32 clientID) const
-{
-	return table().StopIO(driver_, deviceID, clientID);
-}
-
-OSStatus PlugInHost::runCycle(UInt32 frames, UInt32 bytesPerFrame, std::vector<uint8_t> &input,
-			      AudioObjectID deviceID, UInt32 clientID)
-{
-	const AudioServerPlugInDriverInterface &driver = table();
-	AudioServerPlugInIOCycleInfo cycle{};
-	cycle.mIOCycleCounter = ++cycleCounter_;
-	cycle.mNominalIOBufferFrameSize = frames;
-
-	Float64 sampleTime = 0;
-	UInt64 hostTime = 0;
-	UInt64 seed = 0;
-	OSStatus status = driver.GetZeroTimeStamp(driver_, deviceID, clientID, &sampleTime, &hostTime, &seed);
-	if (status != kAudioHardwareNoError)
-		return status;
-	cycle.mCurrentTime.mSampleTime = sampleTime;
-	cycle.mCurrentTime.mHostTime = hostTime;
-
-	Boolean willRead = false;
-	Boolean inPlace = false;
-	status = driver.WillDoIOOperation(driver_, deviceID, clientID, kAudioServerPlugInIOOperationReadInput,
-					  &willRead, &inPlace);
-	if (status != kAudioHardwareNoError)
-		return status;
-
-	input.assign(size_t(frames) * bytesPerFrame, 0);
-	if (willRead) {
-		const UInt32 operation = kAudioServerPlugInIOOperationReadInput;
-		status = driver.BeginIOOperation(driver_, deviceID, clientID, operation, frames, &cycle);
-		if (status == kAudioHardwareNoError)
-			status = driver.DoIOOperation(driver_, deviceID, 4, clientID, operation, frames, &cycle,
-						      input.data(), nullptr);
-		const OSStatus ended = driver.EndIOOperation(driver_, deviceID, clientID, operation, frames, &cycle);
-		if (status == kAudioHardwareNoError)
-			status = ended;
-	}
-	return status;
 }
 
 } // namespace kel::audioserver

@@ -20,8 +20,8 @@ void put32(uint8_t *at, uint32_t value)
 
 } // namespace
 
-WavWriter::WavWriter(const std::string &path, uint32_t sampleRate, uint16_t channels)
-	: sampleRate_(sampleRate), channels_(channels)
+WavWriter::WavWriter(const std::string &path, uint32_t sampleRate, uint16_t channels, uint16_t bitsPerSample)
+	: sampleRate_(sampleRate), channels_(channels), bitsPerSample_(bitsPerSample)
 {
 	file_ = std::fopen(path.c_str(), "wb");
 	if (file_)
@@ -35,7 +35,7 @@ WavWriter::~WavWriter()
 
 void WavWriter::writeHeader()
 {
-	const uint16_t bytesPerSample = 2;
+	const uint16_t blockAlign = uint16_t(channels_ * (bitsPerSample_ / 8));
 	const uint32_t dataBytes = dataBytes_ > 0xFFFFFFDBull ? 0xFFFFFFDBu : uint32_t(dataBytes_);
 	uint8_t header[44];
 	std::memcpy(header, "RIFF", 4);
@@ -45,9 +45,9 @@ void WavWriter::writeHeader()
 	put16(header + 20, 1); // PCM
 	put16(header + 22, channels_);
 	put32(header + 24, sampleRate_);
-	put32(header + 28, sampleRate_ * channels_ * bytesPerSample);
-	put16(header + 32, uint16_t(channels_ * bytesPerSample));
-	put16(header + 34, 16);
+	put32(header + 28, sampleRate_ * blockAlign);
+	put16(header + 32, blockAlign);
+	put16(header + 34, bitsPerSample_);
 	std::memcpy(header + 36, "data", 4);
 	put32(header + 40, dataBytes);
 	std::fseek(file_, 0, SEEK_SET);

@@ -1,11 +1,13 @@
 // kel-audio-server: a stand-in for the audio server. Loads a driver bundle,
 // shows its device, runs I/O on it for a while like the audio server does,
-// and can write what it read from the input stream to a WAV file.
+// and can write what it read from the input stream to a WAV file in the
+// stream's own format. Any rule the driver broke ends it with status 1.
 //
 //   kel-audio-server --plugin PATH [--cycles N] [--frames N] [--stepped]
 //                    [--rate 44100|48000] [--wav FILE] [--wait-ms N]
 
 #include <AudioServer/PlugInHost.h>
+#include <AudioServer/StreamFormatCheck.h>
 #include <AudioServer/VirtualClock.h>
 #include <AudioServer/WavWriter.h>
 
@@ -21,7 +23,6 @@ using namespace kel::audioserver;
 namespace {
 
 constexpr AudioObjectID kDevice = 3;
-constexpr UInt32 kBytesPerFrame = 4;
 
 struct Options {
 	std::string plugin;
@@ -81,6 +82,24 @@ bool changeRate(PlugInHost &host, Float64 rate)
 	return host.waitForConfigurationChanges(before + 1, std::chrono::seconds(5));
 }
 
+// Prints the rules the driver broke; true when there were any.
+bool reportFaults(PlugInHost &host)
+{
+	const std::vector<std::string> faults = host.takeFaults();
+	for (const std::string &fault : faults)
+		std::fprintf(stderr, "kel-audio-server: fault: %s\n", fault.c_str());
+	return !faults.empty();
+}
+
+// Whether any sample of the frame is not zero.
+bool sounds(const uint8_t *frame, size_t bytes)
+{
+	for (size_t i = 0; i < bytes; i++)
+		if (frame[i] != 0)
+			return true;
+	return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,30 +121,39 @@ int main(int argc, char **argv)
 		return 1;
 	}
 
-	Float64 rate = 0;
-	host->getValue(kDevice, address(kAudioDevicePropertyNominalSampleRate), rate);
 	const std::string uid = host->getString(kDevice, address(kAudioDevicePropertyDeviceUID)).value_or("");
-	std::printf("device %s at %.0f frames a second\n", uid.c_str(), rate);
-	std::fflush(stdout);
-
-	std::unique_ptr<WavWriter> wav;
-	if (!options.wav.empty()) {
-		wav = std::make_unique<WavWriter>(options.wav, UInt32(rate), 2);
-		if (!wav->isOpen()) {
-			std::fprintf(stderr, "kel-audio-server: cannot write %s\n", options.wav.c_str());
-			return 1;
-		}
-	}
 
 	if (options.stepped)
 		virtualclock::enable(1000000);
 	const OSStatus started = host->startIO();
 	if (started != kAudioHardwareNoError) {
 		std::fprintf(stderr, "kel-audio-server: StartIO answered %d\n", int(started));
+		reportFaults(*host);
 		return 1;
 	}
+	const std::optional<AudioStreamBasicDescription> format = host->inputFormat();
+	if (!format) {
+		std::fprintf(stderr, "kel-audio-server: the device has no input stream\n");
+		host->stopIO();
+		return 1;
+	}
+	const Float64 rate = format->mSampleRate;
+	const size_t bytesPerFrame = format->mBytesPerFrame;
+	std::printf("device %s at %.0f frames a second\n", uid.c_str(), rate);
+	std::printf("input format %s\n", describeFormat(*format).c_str());
 	std::printf("io started\n");
 	std::fflush(stdout);
+
+	std::unique_ptr<WavWriter> wav;
+	if (!options.wav.empty()) {
+		wav = std::make_unique<WavWriter>(options.wav, UInt32(rate), uint16_t(format->mChannelsPerFrame),
+						  uint16_t(format->mBitsPerChannel));
+		if (!wav->isOpen()) {
+			std::fprintf(stderr, "kel-audio-server: cannot write %s\n", options.wav.c_str());
+			host->stopIO();
+			return 1;
+		}
+	}
 	if (options.waitMs > 0)
 		std::this_thread::sleep_for(std::chrono::milliseconds(options.waitMs));
 
@@ -144,17 +172,14 @@ int main(int argc, char **argv)
 			next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
 			std::this_thread::sleep_until(next);
 		}
-		const OSStatus result = host->runCycle(options.frames, kBytesPerFrame, input);
+		const OSStatus result = host->runCycle(options.frames, input);
 		if (result != kAudioHardwareNoError) {
 			std::fprintf(stderr, "kel-audio-server: the I/O cycle answered %d\n", int(result));
 			status = 1;
 			break;
 		}
-		for (size_t frame = 0; frame < options.frames; frame++) {
-			uint32_t value;
-			std::memcpy(&value, input.data() + frame * kBytesPerFrame, sizeof(value));
-			soundingFrames += value != 0;
-		}
+		for (size_t at = 0; at + bytesPerFrame <= input.size(); at += bytesPerFrame)
+			soundingFrames += sounds(input.data() + at, bytesPerFrame);
 		if (wav)
 			wav->write(input.data(), input.size());
 	}
@@ -164,5 +189,7 @@ int main(int argc, char **argv)
 		wav->close();
 	std::printf("io stopped (%d): %lu cycles of %u frames, %lu frames with sound\n", int(stopped),
 		    options.cycles, options.frames, soundingFrames);
+	if (reportFaults(*host))
+		status = 1;
 	return stopped == kAudioHardwareNoError ? status : 1;
 }

@@ -36,6 +36,13 @@ Float64 hostTicksPerFrame(Float64 sampleRate)
 	return Float64(timeBase.denom) / Float64(timeBase.numer) * 1000000000.0 / sampleRate;
 }
 
+void setHostTicksPerFrame(Float64 sampleRate)
+{
+	const Float64 ticks = hostTicksPerFrame(sampleRate);
+	std::lock_guard lock(gDevice_IOMutex);
+	gDevice_HostTicksPerFrame = ticks;
+}
+
 AudioStreamBasicDescription streamFormat(Float64 sampleRate)
 {
 	AudioStreamBasicDescription format{};

@@ -49,6 +49,8 @@ extern std::mutex gPlugIn_StateMutex;
 extern bool gBox_Acquired;
 extern CFStringRef gBox_Name;
 extern Float64 gDevice_SampleRate;
+// Written under both gPlugIn_StateMutex and gDevice_IOMutex (see
+// setHostTicksPerFrame); the zero time stamp reads it under the latter.
 extern Float64 gDevice_HostTicksPerFrame;
 extern bool gStream_Input_IsActive;
 extern bool gStream_Output_IsActive;
@@ -81,6 +83,9 @@ inline bool isOurDriver(const void *driver)
 
 // Host clock ticks per frame at the given rate.
 Float64 hostTicksPerFrame(Float64 sampleRate);
+// Sets gDevice_HostTicksPerFrame for the rate, under gDevice_IOMutex: an I/O
+// cycle that overlaps a stop may still read it for the zero time stamp.
+void setHostTicksPerFrame(Float64 sampleRate);
 
 // The stream format at the given rate.
 AudioStreamBasicDescription streamFormat(Float64 sampleRate);

@@ -122,7 +122,7 @@ OSStatus initialize(AudioServerPlugInHostRef host)
 
 	if (!gBox_Name)
 		gBox_Name = CFSTR("Null Box");
-	gDevice_HostTicksPerFrame = hostTicksPerFrame(gDevice_SampleRate);
+	setHostTicksPerFrame(gDevice_SampleRate);
 	return kAudioHardwareNoError;
 }
 
@@ -179,7 +179,7 @@ OSStatus NullAudio_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef d
 		return kAudioHardwareBadObjectError;
 	std::lock_guard lock(gPlugIn_StateMutex);
 	gDevice_SampleRate = Float64(changeAction);
-	gDevice_HostTicksPerFrame = hostTicksPerFrame(gDevice_SampleRate);
+	setHostTicksPerFrame(gDevice_SampleRate);
 	return kAudioHardwareNoError;
 }
 

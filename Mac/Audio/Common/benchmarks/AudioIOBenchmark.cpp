@@ -232,7 +232,7 @@ void BM_ArrivalToReadDelay(benchmark::State &state)
 		while (heardBlocks < kBlocks && steady_clock::now() < end) {
 			next += duration_cast<steady_clock::duration>(period);
 			std::this_thread::sleep_until(next);
-			host().runCycle(kFrames, 4, input);
+			host().runCycle(kFrames, input);
 			const auto now = steady_clock::now();
 			for (const auto &number : pattern::frames(input.data(), input.size())) {
 				if (number && *number > 0 && (*number - 1) % kBlockFrames == 0) {

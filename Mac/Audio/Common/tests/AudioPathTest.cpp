@@ -152,33 +152,40 @@ uint32_t le32(const std::vector<uint8_t> &bytes, size_t at)
 }
 
 // The stand-in audio server program: loads the bundle, runs I/O in real
-// time and writes what it read to a WAV file.
+// time and writes what it read to a WAV file in the format the plug-in
+// gives its input stream, at either rate.
 TEST(AudioServerProgram, WritesTheReceivedAudioToAWavFile)
 {
-	const std::string wav = testFile("server.wav");
-	std::remove(wav.c_str());
-	auto server = kel::platform::ChildProcess::launch(
-		standin("kel-audio-server"),
-		{ "--plugin", KEL_AUDIO_PLUGIN_PATH, "--cycles", "300", "--frames", "512", "--wav", wav });
-	ASSERT_TRUE(server);
-	Sender sender(testFile("program.report"), senderArguments(50, 1, 8000));
-	ASSERT_TRUE(sender.started());
-	ASSERT_EQ(server->waitFor(30s), 0);
-	EXPECT_EQ(sender.wait(10s), 0);
-	EXPECT_EQ(sender.report()["stop_received"], "1");
+	for (const char *rate : { "48000", "44100" }) {
+		SCOPED_TRACE(rate);
+		const std::string wav = testFile(std::string("server") + rate + ".wav");
+		std::remove(wav.c_str());
+		auto server = kel::platform::ChildProcess::launch(
+			standin("kel-audio-server"), { "--plugin", KEL_AUDIO_PLUGIN_PATH, "--rate", rate, "--cycles", "300",
+						       "--frames", "512", "--wav", wav });
+		ASSERT_TRUE(server);
+		std::vector<std::string> arguments = senderArguments(50, 1, 8000);
+		arguments.insert(arguments.end(), { "--rate", rate });
+		Sender sender(testFile(std::string("program") + rate + ".report"), arguments);
+		ASSERT_TRUE(sender.started());
+		ASSERT_EQ(server->waitFor(30s), 0);
+		EXPECT_EQ(sender.wait(10s), 0);
+		EXPECT_EQ(sender.report()["stop_received"], "1");
 
-	std::ifstream file(wav, std::ios::binary);
-	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-	ASSERT_EQ(bytes.size(), 44u + 300 * 512 * 4);
-	EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-	EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
-	EXPECT_EQ(le32(bytes, 24), 48000u);
-	EXPECT_EQ(le32(bytes, 28), 48000u * 4);
-	EXPECT_EQ(bytes[22], 2);  // channels
-	EXPECT_EQ(bytes[34], 16); // bits
-	EXPECT_EQ(le32(bytes, 40), 300u * 512 * 4);
-	const std::vector<uint8_t> samples(bytes.begin() + 44, bytes.end());
-	EXPECT_TRUE(inOrderWithoutGaps(frameNumbers(samples), 1, 50 * kBlockFrames));
+		std::ifstream file(wav, std::ios::binary);
+		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+		ASSERT_EQ(bytes.size(), 44u + 300 * 512 * 4);
+		EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+		EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+		EXPECT_EQ(le32(bytes, 24), uint32_t(std::stoul(rate)));
+		EXPECT_EQ(le32(bytes, 28), uint32_t(std::stoul(rate)) * 4);
+		EXPECT_EQ(bytes[22], 2);  // channels
+		EXPECT_EQ(bytes[32], 4);  // bytes a frame
+		EXPECT_EQ(bytes[34], 16); // bits
+		EXPECT_EQ(le32(bytes, 40), 300u * 512 * 4);
+		const std::vector<uint8_t> samples(bytes.begin() + 44, bytes.end());
+		EXPECT_TRUE(inOrderWithoutGaps(frameNumbers(samples), 1, 50 * kBlockFrames));
+	}
 }
 
 } // namespace

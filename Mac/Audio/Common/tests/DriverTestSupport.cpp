@@ -8,6 +8,44 @@
 
 namespace audiotest {
 
+namespace {
+
+PlugInHost *gHost = nullptr;
+
+// The host's faults belong to the test that was running.
+class HostFaultCheck : public ::testing::EmptyTestEventListener
+{
+	void OnTestEnd(const ::testing::TestInfo &) override
+	{
+		if (!gHost)
+			return;
+		for (const std::string &fault : gHost->takeFaults())
+			ADD_FAILURE() << "the audio server found a fault: " << fault;
+	}
+};
+
+const bool gHostFaultCheckInstalled = [] {
+	::testing::UnitTest::GetInstance()->listeners().Append(new HostFaultCheck);
+	return true;
+}();
+
+} // namespace
+
+PlugInHost &host()
+{
+	static PlugInHost *shared = [] {
+		std::string error;
+		PlugInHost *loaded = PlugInHost::load(KEL_AUDIO_PLUGIN_PATH, &error).release();
+		if (!loaded) {
+			ADD_FAILURE() << "cannot load " << KEL_AUDIO_PLUGIN_PATH << ": " << error;
+			std::abort();
+		}
+		gHost = loaded;
+		return loaded;
+	}();
+	return *shared;
+}
+
 std::map<std::string, std::string> Sender::report() const
 {
 	std::map<std::string, std::string> values;
@@ -38,7 +76,7 @@ void runCycles(std::chrono::milliseconds duration, std::vector<uint8_t> &sound, 
 	while (next < end) {
 		next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
 		std::this_thread::sleep_until(next);
-		const OSStatus status = host().runCycle(frames, 4, input);
+		const OSStatus status = host().runCycle(frames, input);
 		ASSERT_EQ(status, kAudioHardwareNoError);
 		sound.insert(sound.end(), input.begin(), input.end());
 	}
@@ -55,7 +93,7 @@ void runCyclesUntilFrame(uint64_t lastFrame, std::chrono::milliseconds timeout, 
 	while (!end || next < *end) {
 		next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
 		std::this_thread::sleep_until(next);
-		ASSERT_EQ(host().runCycle(kFrames, 4, input), kAudioHardwareNoError);
+		ASSERT_EQ(host().runCycle(kFrames, input), kAudioHardwareNoError);
 		sound.insert(sound.end(), input.begin(), input.end());
 		if (!end) {
 			for (const auto &number : kel::standins::audiopattern::frames(input.data(), input.size()))

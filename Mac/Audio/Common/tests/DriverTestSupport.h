@@ -28,20 +28,9 @@ inline constexpr AudioObjectID kInputStream = 4;
 inline constexpr AudioObjectID kOutputStream = 8;
 
 // Loaded once and kept for the life of the program, as the audio server
-// keeps its drivers: the driver holds on to the host.
-inline PlugInHost &host()
-{
-	static PlugInHost *shared = [] {
-		std::string error;
-		PlugInHost *loaded = PlugInHost::load(KEL_AUDIO_PLUGIN_PATH, &error).release();
-		if (!loaded) {
-			ADD_FAILURE() << "cannot load " << KEL_AUDIO_PLUGIN_PATH << ": " << error;
-			std::abort();
-		}
-		return loaded;
-	}();
-	return *shared;
-}
+// keeps its drivers: the driver holds on to the host. Every test fails when
+// the host found the driver breaking a rule during it.
+PlugInHost &host();
 
 inline std::string standin(const char *name)
 {

@@ -1,11 +1,14 @@
 // Starting and stopping I/O, the zero time stamps on the host's stepped
-// clock, and the operations of one cycle.
+// clock, the operations of one cycle, and I/O stopped, started and changed
+// from other threads while cycles run.
 
 #include "DriverTestSupport.h"
 
 #include <AudioServer/VirtualClock.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace audiotest;
 namespace stepped = kel::audioserver::virtualclock;
@@ -175,6 +178,105 @@ TEST(AudioIOCycle, ReadingWhileStoppingIsSafe)
 	}
 	done = true;
 	reader.join();
+}
+
+
+// Runs I/O cycles on a thread of its own without pause, as the audio
+// server's I/O thread, until it is told to end: every cycle keeps the
+// rules or finds I/O stopped.
+class IOThread
+{
+public:
+	IOThread()
+		: thread_([this] {
+			  std::vector<uint8_t> input;
+			  while (!done_) {
+				  const OSStatus status = host().runCycle(512, input);
+				  if (status == kAudioHardwareNoError) {
+					  completed_++;
+				  } else if (status == kAudioHardwareNotRunningError) {
+					  std::this_thread::sleep_for(std::chrono::microseconds(200));
+				  } else {
+					  ADD_FAILURE() << "a cycle answered " << status;
+					  return;
+				  }
+			  }
+		  })
+	{
+	}
+	~IOThread()
+	{
+		done_ = true;
+		thread_.join();
+	}
+	int completed() const { return completed_; }
+
+private:
+	std::atomic<bool> done_{ false };
+	std::atomic<int> completed_{ 0 };
+	std::thread thread_;
+};
+
+TEST(AudioIOCycle, IOStopsAndStartsWhileACycleRuns)
+{
+	{
+		IOThread io;
+		for (int i = 0; i < 8; i++) {
+			ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+		}
+		EXPECT_GT(io.completed(), 0);
+	}
+	EXPECT_EQ(isRunning(), 0u);
+}
+
+// A rate change while I/O runs: the host stops I/O, has the change made
+// and starts I/O again, while its I/O thread goes on cycling.
+TEST(AudioIOCycle, RateChangesWhileIORuns)
+{
+	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+	{
+		IOThread io;
+		for (const Float64 rate : { 44100.0, 48000.0, 44100.0, 48000.0 }) {
+			SCOPED_TRACE(rate);
+			const size_t performed = host().configurationChanges().size();
+			ASSERT_EQ(host().setValue(kDevice, address(kAudioDevicePropertyNominalSampleRate), rate),
+				  kAudioHardwareNoError);
+			ASSERT_TRUE(host().waitForConfigurationChanges(performed + 1, std::chrono::seconds(5)));
+			EXPECT_EQ(host().configurationChanges().back().result, kAudioHardwareNoError);
+			const auto format = host().inputFormat();
+			ASSERT_TRUE(format);
+			EXPECT_EQ(format->mSampleRate, rate);
+		}
+		EXPECT_GT(io.completed(), 0);
+	}
+	EXPECT_EQ(isRunning(), 1u);
+	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+}
+
+// A cycle that overlapped StopIO may still be reading the zero time stamp
+// when the host has the rate changed; the two threads share nothing but the
+// driver's own locks.
+TEST(AudioIOCycle, ZeroTimeStampWhileTheRateChanges)
+{
+	const AudioServerPlugInDriverInterface &table = host().table();
+	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+	std::atomic<bool> done{ false };
+	std::thread cycle([&] {
+		while (!done) {
+			Float64 sampleTime;
+			UInt64 hostTime;
+			UInt64 seed;
+			table.GetZeroTimeStamp(host().driver(), kDevice, 1, &sampleTime, &hostTime, &seed);
+		}
+	});
+	EXPECT_EQ(host().stopIO(), kAudioHardwareNoError);
+	for (const UInt64 rate : { 44100u, 48000u, 44100u, 48000u })
+		EXPECT_EQ(table.PerformDeviceConfigurationChange(host().driver(), kDevice, rate, nullptr),
+			  kAudioHardwareNoError);
+	done = true;
+	cycle.join();
 }
 
 } // namespace

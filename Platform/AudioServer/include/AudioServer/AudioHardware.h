@@ -147,6 +147,8 @@ enum : UInt32 {
 	kAudioStreamTerminalTypeMicrophone = AudioFourCC("micr"),
 	kAudioStreamTerminalTypeSpeaker = AudioFourCC("spkr"),
 	kAudioFormatLinearPCM = AudioFourCC("lpcm"),
+	kAudioFormatFlagIsFloat = 1u << 0,
+	kAudioFormatFlagIsBigEndian = 1u << 1,
 	kAudioFormatFlagIsSignedInteger = 1u << 2,
 	kAudioFormatFlagIsPacked = 1u << 3,
 	kAudioChannelLayoutTag_UseChannelDescriptions = 0,

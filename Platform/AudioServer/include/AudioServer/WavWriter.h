@@ -1,6 +1,7 @@
 #pragma once
 
-// Writes interleaved signed 16-bit PCM to a RIFF/WAVE file.
+// Writes interleaved little-endian PCM to a RIFF/WAVE file: signed samples
+// of 16 bits or more, as the stream format gives them.
 
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,7 @@ namespace kel::audioserver {
 class WavWriter
 {
 public:
-	WavWriter(const std::string &path, uint32_t sampleRate, uint16_t channels);
+	WavWriter(const std::string &path, uint32_t sampleRate, uint16_t channels, uint16_t bitsPerSample);
 	WavWriter(const WavWriter &) = delete;
 	WavWriter &operator=(const WavWriter &) = delete;
 	// Completes the header.
@@ -27,6 +28,7 @@ private:
 	std::FILE *file_ = nullptr;
 	uint32_t sampleRate_;
 	uint16_t channels_;
+	uint16_t bitsPerSample_;
 	uint64_t dataBytes_ = 0;
 };
 
