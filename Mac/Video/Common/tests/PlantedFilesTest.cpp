@@ -11,26 +11,9 @@ using kel::testing::PlantedFifo;
 
 namespace {
 
-class PlantedFiles : public ::testing::Test
+class PlantedFiles : public LoadedSlot<1>
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		WebcamSetup setup("load");
-		host = loadSlot(1);
-	}
-	static void TearDownTestSuite()
-	{
-		host.reset();
-		expectNoHostFaults();
-	}
-	void TearDown() override
-	{
-		if (host)
-			host->stopStream();
-		expectNoHostFaults();
-	}
-
 	// One stream start that ends after the stand-in connected twice.
 	void streamBriefly(const WebcamSetup &setup)
 	{
@@ -38,8 +21,6 @@ protected:
 		ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 2; }, 10s));
 		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 	}
-
-	static inline std::unique_ptr<kel::camera::PlugInHost> host;
 };
 
 TEST_F(PlantedFiles, AFifoMarkerCountsAsUnreadable)

@@ -17,28 +17,9 @@ using namespace videotest;
 
 namespace {
 
-class SlotTwo : public ::testing::Test
+class SlotTwo : public LoadedSlot<2>
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		WebcamSetup setup("load");
-		host = loadSlot(2);
-	}
-	// The service tears the plug-in down and releases it, as at the end of
-	// every program that used the camera.
-	static void TearDownTestSuite()
-	{
-		host.reset();
-		videotest::expectNoHostFaults();
-	}
-	void TearDown() override
-	{
-		if (host)
-			host->stopStream();
-		expectNoHostFaults();
-	}
-
 	// Frames whose picture was the stand-in's, and all-zero ones.
 	static std::pair<size_t, size_t> pictures(const kel::camera::StreamConsumer &consumer)
 	{
@@ -50,8 +31,6 @@ protected:
 		}
 		return { withPicture, zero };
 	}
-
-	static inline std::unique_ptr<kel::camera::PlugInHost> host;
 };
 
 // Seconds since midnight of an event log line's time stamp.

@@ -14,30 +14,7 @@ using namespace videotest;
 
 namespace {
 
-class SlotOne : public ::testing::Test
-{
-protected:
-	static void SetUpTestSuite()
-	{
-		WebcamSetup setup("load");
-		host = loadSlot(1);
-	}
-	// The service tears the plug-in down and releases it, as at the end of
-	// every program that used the camera.
-	static void TearDownTestSuite()
-	{
-		host.reset();
-		videotest::expectNoHostFaults();
-	}
-	void TearDown() override
-	{
-		// Whatever a case left running.
-		if (host)
-			host->stopStream();
-		expectNoHostFaults();
-	}
-	static inline std::unique_ptr<kel::camera::PlugInHost> host;
-};
+using SlotOne = LoadedSlot<1>;
 
 TEST_F(SlotOne, DeliversTimedFramesWithThePictureAndAcknowledgesEveryMessage)
 {

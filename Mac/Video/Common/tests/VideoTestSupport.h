@@ -182,6 +182,35 @@ struct WebcamSetup {
 	}
 };
 
+// One slot build, loaded once for all cases of a test suite; each case ends
+// with the stream stopped, and the suite with the service's teardown and
+// release of the plug-in, as at the end of every program that used the
+// camera. Any fault the service noticed fails the case.
+template<int Slot>
+class LoadedSlot : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		WebcamSetup setup("load");
+		host = loadSlot(Slot);
+	}
+	static void TearDownTestSuite()
+	{
+		host.reset();
+		expectNoHostFaults();
+	}
+	void TearDown() override
+	{
+		// Whatever a case left running.
+		if (host)
+			host->stopStream();
+		expectNoHostFaults();
+	}
+
+	static inline std::unique_ptr<kel::camera::PlugInHost> host;
+};
+
 inline std::chrono::milliseconds timed(const std::function<void()> &action)
 {
 	const auto start = std::chrono::steady_clock::now();
