@@ -217,6 +217,7 @@ QFuture<HttpResult> HTTPClient::runHTTPMethod(const std::optional<QUrl> &url, Ht
 		});
 	return future;
 }
+
 QList<QPair<QString, QString>> MakeQueryItems(const QMap<QString, QString> &items)
 {
 	QList<QPair<QString, QString>> out;
