@@ -235,7 +235,9 @@ void Document::removeKeptAside(const QString &folder)
 	const QDir dir(folder);
 	const QString prefix = kFileName + kAsideInfix;
 	int removed = 0;
-	for (const QString &name : dir.entryList({ prefix + u'*' }, QDir::Files | QDir::Hidden | QDir::System)) {
+	// Name filters ignore case unless told otherwise; other names are not ours.
+	for (const QString &name :
+	     dir.entryList({ prefix + u'*' }, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
 		const QStringView number = QStringView(name).mid(prefix.size());
 		if (number.isEmpty() ||
 		    !std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))

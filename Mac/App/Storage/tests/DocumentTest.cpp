@@ -242,8 +242,15 @@ TEST_F(DocumentTest, RemovingAllSettings)
 	const QStringList aside = { QStringLiteral(".unreadable-1"), QStringLiteral(".unreadable-12") };
 	const QStringList others = { QStringLiteral(".unreadable-"), QStringLiteral(".unreadable-1x"),
 				     QStringLiteral(".unreadable") };
-	for (const QString &suffix : aside + others) {
-		QFile file(cameraFile() + suffix);
+	// Names that differ only in case are other files.
+	const QStringList otherCase = { home_.file(QStringLiteral("parvolo.dat.unreadable-2")),
+					home_.file(QStringLiteral("PARVOLO.DAT.UNREADABLE-3")),
+					home_.file(QStringLiteral("Parvolo.dat.Unreadable-4")) };
+	QStringList written = otherCase;
+	for (const QString &suffix : aside + others)
+		written.append(cameraFile() + suffix);
+	for (const QString &path : written) {
+		QFile file(path);
 		ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 		file.write("secret");
 	}
@@ -258,6 +265,8 @@ TEST_F(DocumentTest, RemovingAllSettings)
 		EXPECT_FALSE(QFileInfo::exists(cameraFile() + suffix)) << suffix.toStdString();
 	for (const QString &suffix : others)
 		EXPECT_TRUE(QFileInfo::exists(cameraFile() + suffix)) << suffix.toStdString();
+	for (const QString &path : otherCase)
+		EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 	EXPECT_TRUE(readFile(logFile_).contains("\t2 camera file(s) kept aside as unreadable were removed.\n"));
 	for (int slot = 1; slot <= 5; ++slot)
 		EXPECT_EQ(readFile(home_.file(QStringLiteral("ZULState%1_set").arg(slot))), "0") << slot;
