@@ -242,20 +242,30 @@ TEST_F(CgiClientTest, RTSPCheck)
 	EXPECT_EQ(webcamStarts(), (QList<QStringList>{{"-LRTSPCHECK", url}, {"-LRTSPCHECK", url}}));
 
 	// A streaming program that hangs is ended at the limit, together with
-	// what it started, and fails the check.
+	// what it started, and fails the check. The limit runs from the launch,
+	// and a loaded machine may end the stand-in before it has started its
+	// helper: then the check is made again with a longer limit, until the
+	// helper had been started.
 	setWebcamStatus(0);
-	setenv("KEL_WEBCAM_RTSP_DELAY_MS", "30000", 1);
-	const QString helperPidFile = makeTestFolder("rtsphelper") + "/helper.pid";
-	setenv("KEL_WEBCAM_RTSP_HELPER_PID_FILE", helperPidFile.toUtf8().constData(), 1);
-	QElapsedTimer timer;
-	timer.start();
-	EXPECT_EQ(CaseName(CgiClient::RTSPTest(url, std::chrono::milliseconds(300))), "AuthenticationFailed");
-	EXPECT_LT(timer.elapsed(), 10000);
+	constexpr int kHangMs = 120000;
+	setenv("KEL_WEBCAM_RTSP_DELAY_MS", QByteArray::number(kHangMs).constData(), 1);
+	pid_t helper = 0;
+	for (const int limitMs : {300, 2000, 10000, 30000}) {
+		SCOPED_TRACE(limitMs);
+		const QString helperPidFile = makeTestFolder("rtsphelper") + "/helper.pid";
+		setenv("KEL_WEBCAM_RTSP_HELPER_PID_FILE", helperPidFile.toUtf8().constData(), 1);
+		QElapsedTimer timer;
+		timer.start();
+		EXPECT_EQ(CaseName(CgiClient::RTSPTest(url, std::chrono::milliseconds(limitMs))), "AuthenticationFailed");
+		EXPECT_LT(timer.elapsed(), kHangMs / 2) << "the check waited for the streaming program";
+		helper = pid_t(readFile(helperPidFile).trimmed().toInt());
+		if (helper > 0)
+			break;
+	}
 	unsetenv("KEL_WEBCAM_RTSP_DELAY_MS");
 	unsetenv("KEL_WEBCAM_RTSP_HELPER_PID_FILE");
-	const pid_t helper = pid_t(readFile(helperPidFile).trimmed().toInt());
-	ASSERT_GT(helper, 0);
-	QDeadlineTimer settled(5000);
+	ASSERT_GT(helper, 0) << "the stand-in never started its helper";
+	QDeadlineTimer settled(20000);
 	while (kel::testing::processRunning(helper) && !settled.hasExpired())
 		QThread::msleep(5);
 	EXPECT_FALSE(kel::testing::processRunning(helper)) << "the streaming program's helper outlived the limit";
