@@ -6,7 +6,11 @@
 //              [--delay all=MS|group=MS] [--mode group=answer|silent|close|status:NNN]
 //              [--body group=TEXT] [--auth none|basic|digest] [--user U] [--password P]
 //              [--charset-utf8 true|false] [--digest-algorithm MD5|MD5-sess]
-//              [--userhash true|false] [--overrides FILE]
+//              [--userhash true|false] [--overrides FILE] [--hold-until N]
+//
+// --hold-until N holds every inquiry answer back until N inquiries have
+// arrived (at most 20 seconds after the first), so a test can tell a client
+// that asks at once from one that asks one after another.
 //
 // User and password are UTF-8. With --charset-utf8 the challenge carries
 // charset="UTF-8" (RFC 7617, RFC 7616), and a Digest answer must then give a
@@ -21,6 +25,7 @@
 // profile NAME without a slash is looked up in camera-profiles/ next to the
 // program. Ends at once on SIGTERM or SIGINT, and when its parent ends.
 
+#include "AnswerGate.h"
 #include "CameraAuth.h"
 #include "CameraProfile.h"
 #include "RequestLog.h"
@@ -117,6 +122,7 @@ int main(int argc, char **argv)
 
 	std::string profileName, logPath, overridesPath;
 	int port = 0;
+	int holdUntil = 0;
 	std::vector<std::pair<std::string, std::string>> options;
 	for (int i = 1; i < argc; ++i) {
 		const std::string option = argv[i];
@@ -131,6 +137,8 @@ int main(int argc, char **argv)
 			logPath = value;
 		else if (option == "--overrides")
 			overridesPath = value;
+		else if (option == "--hold-until")
+			holdUntil = std::stoi(value);
 		else
 			options.emplace_back(option, value);
 	}
@@ -161,6 +169,7 @@ int main(int argc, char **argv)
 
 	RequestLog log(logPath);
 	CameraAuth auth;
+	AnswerGate gate(holdUntil, std::chrono::seconds(20));
 	httplib::Server server;
 	server.new_task_queue = [] { return new httplib::ThreadPool(32); };
 	// Headers and body go out in separate writes; without this, delayed
@@ -203,6 +212,7 @@ int main(int argc, char **argv)
 			return;
 		}
 		const GroupBehaviour &behaviour = group->second;
+		gate.arriveAndWait();
 		std::this_thread::sleep_for(std::chrono::milliseconds(profile.delayMs + behaviour.delayMs));
 
 		switch (behaviour.mode) {

@@ -83,11 +83,15 @@ void expectAskedAtOnce(const StandinCamera &camera)
 void expectFetches(const Profile &profile, const MakeFamily &make, QStringList setGroups,
 		   QStringList poolGroups, const std::function<void(CameraData &)> &poolBefore)
 {
-	StandinCamera camera(profile.name, {"--delay", "all=300"});
-	ASSERT_TRUE(camera.running());
 	for (Operation operation : {Operation::Set, Operation::Pool}) {
 		SCOPED_TRACE(operation == Operation::Set ? "registration" : "refresh");
-		camera.clearLog();
+		QStringList expected = operation == Operation::Set ? setGroups : poolGroups;
+		expected.sort();
+		// The camera answers only once every group has been asked: a family
+		// that waits for one answer before it asks the next is answered
+		// late, after its later groups arrived.
+		StandinCamera camera(profile.name, {"--hold-until", QString::number(expected.size())});
+		ASSERT_TRUE(camera.running());
 		CameraDataPtr record = recordFor(camera, profile);
 		if (operation == Operation::Pool && poolBefore)
 			poolBefore(*record);
@@ -95,8 +99,6 @@ void expectFetches(const Profile &profile, const MakeFamily &make, QStringList s
 		CameraResult result = await(operation == Operation::Set ? family->run_set(record)
 									: family->run_pool(record));
 		EXPECT_EQ(CaseName(result.code), "Connected");
-		QStringList expected = operation == Operation::Set ? setGroups : poolGroups;
-		expected.sort();
 		EXPECT_EQ(fetchedGroups(camera), expected);
 		expectGroupPaths(camera);
 		expectAskedAtOnce(camera);
