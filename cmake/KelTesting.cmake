@@ -7,6 +7,16 @@ if(KEL_BUILD_BENCHMARKS)
   find_package(benchmark QUIET)
 endif()
 
+# What every test program is started through. ThreadSanitizer maps its shadow
+# memory at fixed places, which now and then collide with a randomised
+# mapping on kernels with many address randomisation bits: its test programs,
+# and what they start, run with address randomisation off.
+set(KEL_TEST_LAUNCHER "")
+if(KEL_BUILD_TESTS AND KEL_SANITIZE MATCHES "thread")
+  find_program(KEL_SETARCH setarch REQUIRED)
+  set(KEL_TEST_LAUNCHER ${KEL_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R)
+endif()
+
 # kel_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK ...]
 #               [ENVIRONMENT ...] [TIMEOUT seconds])
 # One test executable, run by ctest as one test. Every test gets a temporary
@@ -21,7 +31,7 @@ function(kel_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${KEL_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
   set(tmp_root "${CMAKE_BINARY_DIR}/testtmp/${name}/")
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
