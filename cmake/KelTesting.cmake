@@ -17,6 +17,12 @@ if(KEL_BUILD_TESTS AND KEL_SANITIZE MATCHES "thread")
   set(KEL_TEST_LAUNCHER ${KEL_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R)
 endif()
 
+# How long ctest lets one test program run before it counts as hung. Tests
+# wait for events, not for amounts of time, so this is only a bound for a
+# hang: generous enough for a sanitizer build on a loaded 2-core machine,
+# where a program takes many times as long as on an idle one.
+set(KEL_TEST_TIMEOUT 900)
+
 # kel_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK ...]
 #               [ENVIRONMENT ...] [TIMEOUT seconds])
 # One test executable, run by ctest as one test. Every test gets a temporary
@@ -27,7 +33,7 @@ function(kel_add_gtest name)
   endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT ${KEL_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
