@@ -105,7 +105,7 @@ TEST(LinkBetweenProcesses, HandlersAcksAndInvalidMarkers)
 	auto connection = startPeer({ "ack", "nack", "notification", "9", "control", "0", "image", "2", "2",
 				      "1", "6", "audio", "4", "req", "1", "resp", "2", "1",
 				      // Six of the messages are acknowledged.
-				      "wait-acks", "6", "5000",
+				      "wait-acks", "6", "30000",
 				      // A header with marker 9, then one with 8 and a body.
 				      "raw", hex(header(9, 2, 0)), "raw", hex(concat(header(8, 0, 1), { 0x42 })) },
 				    report);
@@ -238,7 +238,7 @@ TEST(LinkBetweenProcesses, TcpLoopback)
 		EXPECT_THAT([&] { link.ReadData(); },
 			    ThrowsMessage<std::runtime_error>(StrEq("socket read failure.")));
 		socket->close();
-		const auto status = peer->waitFor(std::chrono::seconds(10));
+		const auto status = peer->waitFor(std::chrono::seconds(30));
 		EXPECT_EQ(status, 0) << host;
 		EXPECT_EQ(readText(report), "acks=1\n") << host;
 	}

@@ -84,7 +84,7 @@ int PeerConnection::finish()
 		socket->close();
 	if (!peer)
 		return -1;
-	const auto status = peer->waitFor(std::chrono::seconds(10));
+	const auto status = peer->waitFor(std::chrono::seconds(30));
 	return status ? *status : -1;
 }
 

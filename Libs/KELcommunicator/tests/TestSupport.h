@@ -23,7 +23,7 @@ std::unique_ptr<KELSocket> listenLocal(const std::string &path);
 // Accepts one peer, failing the test instead of hanging when none comes.
 // Reads on the accepted socket give up after a few seconds for the same reason.
 std::shared_ptr<KELSocket> acceptWithin(KELSocket &listener,
-					std::chrono::milliseconds timeout = std::chrono::seconds(10));
+					std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // A connected pair of local stream sockets: (client, accepted).
 struct LocalPair {

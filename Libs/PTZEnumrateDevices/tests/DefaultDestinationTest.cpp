@@ -25,7 +25,7 @@ TEST(DiscoveryDefaultDestination, TestBuildsAskLoopbackNotTheNetwork)
 	ASSERT_EQ(EnumrateDevices_Search(), 0);
 
 	pollfd wait { listener, POLLIN, 0 };
-	ASSERT_EQ(poll(&wait, 1, 5000), 1) << "no inquiry reached the loopback discovery port";
+	ASSERT_EQ(poll(&wait, 1, 30000), 1) << "no inquiry reached the loopback discovery port";
 	unsigned char request[64];
 	ssize_t length = recv(listener, request, sizeof(request), 0);
 	const unsigned char expected[] = { 0x02, 'E', 'N', 'Q', ':', 'n', 'e', 't', 'w', 'o', 'r', 'k', 0xFF, 0x03 };

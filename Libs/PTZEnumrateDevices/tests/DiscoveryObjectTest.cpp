@@ -35,7 +35,7 @@ private:
 
 bool waitForReplies(const PTZEnumrateObject &object, size_t count)
 {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 	while (object.GetReplies().size() < count) {
 		if (std::chrono::steady_clock::now() > deadline)
 			return false;

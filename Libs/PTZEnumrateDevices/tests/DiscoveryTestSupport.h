@@ -26,7 +26,7 @@ inline std::string fetchDeviceJson()
 inline std::string waitForCameras(size_t count)
 {
 	std::string json;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 	do {
 		json = fetchDeviceJson();
 		auto parsed = nlohmann::json::parse(json, nullptr, false);

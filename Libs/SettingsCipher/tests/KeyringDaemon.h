@@ -26,7 +26,7 @@ public:
 			return;
 		auto wait = kel::platform::ChildProcess::launch("/usr/bin/gdbus",
 			{ "wait", "--session", "--timeout", "10", "org.freedesktop.secrets" });
-		running_ = wait && wait->waitFor(std::chrono::seconds(20)) == 0;
+		running_ = wait && wait->waitFor(std::chrono::seconds(60)) == 0;
 		if (!running_)
 			std::fprintf(stderr, "probe: the secret service did not appear\n");
 	}

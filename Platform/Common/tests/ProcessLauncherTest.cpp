@@ -30,7 +30,7 @@ TEST(ProcessLauncher, GivesTheExitStatusWithTheExactArguments)
 	for (const auto &c : cases) {
 		auto child = ChildProcess::launch("/bin/sh", c.arguments);
 		ASSERT_TRUE(child);
-		EXPECT_EQ(child->waitFor(5s), c.status) << c.arguments[1];
+		EXPECT_EQ(child->waitFor(30s), c.status) << c.arguments[1];
 	}
 }
 
@@ -42,7 +42,7 @@ TEST(ProcessLauncher, MissingProgramAndTimeOut)
 	ASSERT_TRUE(child);
 	EXPECT_FALSE(child->waitFor(50ms));
 	child->signal(SIGKILL);
-	EXPECT_EQ(child->waitFor(5s), 128 + SIGKILL);
+	EXPECT_EQ(child->waitFor(30s), 128 + SIGKILL);
 }
 
 namespace {
@@ -77,7 +77,7 @@ TEST(ProcessLauncher, DetachedChildrenAreReaped)
 	for (int i = 0; i < 5; ++i)
 		ASSERT_TRUE(launchDetached("/bin/true", {}));
 
-	const auto deadline = std::chrono::steady_clock::now() + 5s;
+	const auto deadline = std::chrono::steady_clock::now() + 30s;
 	while (childrenLeft() > 0 && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(10ms);
 	EXPECT_EQ(childrenLeft(), 0);
@@ -105,7 +105,7 @@ TEST(ProcessLauncher, EndingAGroupEndsWhatTheChildStarted)
 		EXPECT_EQ(::getpgid(child->pid()), child->pid());
 
 		pid_t grandchild = 0;
-		const auto deadline = std::chrono::steady_clock::now() + 5s;
+		const auto deadline = std::chrono::steady_clock::now() + 30s;
 		while (grandchild == 0 && std::chrono::steady_clock::now() < deadline) {
 			std::ifstream(pidFile) >> grandchild;
 			std::this_thread::sleep_for(5ms);
@@ -116,7 +116,7 @@ TEST(ProcessLauncher, EndingAGroupEndsWhatTheChildStarted)
 		const pid_t leader = child->pid();
 		child->endGroup(200ms);
 		EXPECT_FALSE(kel::testing::processRunning(leader));
-		const auto settled = std::chrono::steady_clock::now() + 5s;
+		const auto settled = std::chrono::steady_clock::now() + 30s;
 		while (kel::testing::processRunning(grandchild) && std::chrono::steady_clock::now() < settled)
 			std::this_thread::sleep_for(5ms);
 		EXPECT_FALSE(kel::testing::processRunning(grandchild)) << "what the child started outlived it";

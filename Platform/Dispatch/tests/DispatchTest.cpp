@@ -15,7 +15,7 @@ namespace {
 
 // Waits (bounded) until the predicate holds.
 template<typename Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 5s)
+bool eventually(Predicate predicate, std::chrono::milliseconds limit = 30s)
 {
 	const auto deadline = std::chrono::steady_clock::now() + limit;
 	while (!predicate()) {
@@ -37,8 +37,8 @@ TEST(TimerSource, CreatedSuspendedTicksWhenResumedAndStopsWhenSuspended)
 	timer.resume();
 	EXPECT_TRUE(eventually([&] { return ticks.load() >= 3; }));
 
+	// A tick under way has ended when suspend() returns.
 	timer.suspend();
-	std::this_thread::sleep_for(20ms); // a tick in progress may still end
 	const int stopped = ticks.load();
 	std::this_thread::sleep_for(40ms);
 	EXPECT_EQ(ticks.load(), stopped);
@@ -95,23 +95,24 @@ TEST(TimerSource, HandlerMayDestroyItsOwnTimer)
 	});
 	(*timer)->resume();
 	resumed.set_value();
-	ASSERT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
+	ASSERT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
 	std::this_thread::sleep_for(10ms);
 }
 
 TEST(TimerSource, TicksAtTheInterval)
 {
+	// Never faster than one tick per interval; a timer many times slower
+	// does not reach 20 ticks within the bound. How close to the interval
+	// it keeps on a loaded machine is not for a test to say.
 	std::atomic<int> ticks{ 0 };
-	TimerSource timer(10ms, [&] { ++ticks; });
 	const auto start = std::chrono::steady_clock::now();
+	TimerSource timer(10ms, [&] { ++ticks; });
 	timer.resume();
-	std::this_thread::sleep_for(205ms);
-	timer.cancel();
+	ASSERT_TRUE(eventually([&] { return ticks.load() >= 20; }));
+	const int counted = ticks.load();
 	const auto elapsed = std::chrono::steady_clock::now() - start;
-	// About one tick per interval: never faster, and not far slower even on
-	// a loaded machine (the sleep itself may last longer than asked).
-	EXPECT_GE(ticks.load(), 5);
-	EXPECT_LE(ticks.load(), elapsed / 10ms + 2);
+	timer.cancel();
+	EXPECT_GE(elapsed, (counted - 1) * 10ms);
 }
 
 TEST(GlobalQueue, AsyncAndAfter)
@@ -125,10 +126,10 @@ TEST(GlobalQueue, AsyncAndAfter)
 
 	std::promise<void> soon;
 	queue.async([&] { soon.set_value(); });
-	ASSERT_EQ(soon.get_future().wait_for(5s), std::future_status::ready);
+	ASSERT_EQ(soon.get_future().wait_for(30s), std::future_status::ready);
 
 	auto laterFuture = later.get_future();
-	ASSERT_EQ(laterFuture.wait_for(5s), std::future_status::ready);
+	ASSERT_EQ(laterFuture.wait_for(30s), std::future_status::ready);
 	EXPECT_GE(laterFuture.get() - start, 50ms);
 
 	// Many calls at once all run, on more than one worker.

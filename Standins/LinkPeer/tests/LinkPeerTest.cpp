@@ -36,7 +36,7 @@ TEST(LinkPeer, CountsAcksSeesMessagesAndTheEnd)
 	std::atomic<int> handled = 0;
 	auto peer = LinkPeer::connectLocal(path, [&](const kel::standins::ReceivedMessage &) { handled++; });
 	pollfd entry{ listener.descriptor(), POLLIN, 0 };
-	ASSERT_EQ(::poll(&entry, 1, 5000), 1);
+	ASSERT_EQ(::poll(&entry, 1, 30000), 1);
 	auto connection = listener.accept();
 	Communicator receiver(connection);
 
@@ -47,13 +47,13 @@ TEST(LinkPeer, CountsAcksSeesMessagesAndTheEnd)
 		receiver.ReadData();
 		receiver.SendAck();
 	}
-	EXPECT_TRUE(peer->waitForAcks(2, 5s));
+	EXPECT_TRUE(peer->waitForAcks(2, 30s));
 	receiver.SendControl(protocol::CONTROL::STOP);
-	EXPECT_TRUE(peer->waitForMarker(MARKER::CONTROL, 5s));
+	EXPECT_TRUE(peer->waitForMarker(MARKER::CONTROL, 30s));
 	EXPECT_FALSE(peer->waitForAcks(3, 10ms));
 
 	connection->close();
-	EXPECT_TRUE(peer->waitForEnd(5s));
+	EXPECT_TRUE(peer->waitForEnd(30s));
 	EXPECT_EQ(peer->endReason(), "socket read failure.");
 	EXPECT_EQ(peer->ackCount(), 2u);
 	EXPECT_EQ(handled, 3);

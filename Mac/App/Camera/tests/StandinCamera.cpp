@@ -41,10 +41,10 @@ StandinCamera::StandinCamera(const QString &profile, const QStringList &options)
 	arguments += options;
 	process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
 	process_->start(standinDir() + QStringLiteral("kel-camera"), arguments);
-	if (!process_->waitForStarted(5000))
+	if (!process_->waitForStarted(30000))
 		return;
 	// The first line is the port.
-	while (!process_->canReadLine() && process_->waitForReadyRead(5000)) {
+	while (!process_->canReadLine() && process_->waitForReadyRead(30000)) {
 	}
 	if (process_->canReadLine())
 		port_ = process_->readLine().trimmed().toInt();

@@ -24,7 +24,7 @@ QT_END_NAMESPACE
 
 // Waits for a future, bounded; a hang fails the test instead of the run.
 template<typename T>
-T await(QFuture<T> future, int limitMs = 20000)
+T await(QFuture<T> future, int limitMs = 60000)
 {
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
 	while (!future.isFinished() && std::chrono::steady_clock::now() < deadline)

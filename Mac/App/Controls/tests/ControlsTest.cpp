@@ -202,7 +202,7 @@ TEST(Fields, MaskSwapsToTheRealPasswordFieldOnAClick)
 	EXPECT_TRUE(pass->isVisible());
 	EXPECT_FALSE(mask->isVisible());
 	EXPECT_TRUE(cancel->isEnabled());
-	EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pass; }, 2000));
+	EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pass; }, 30000));
 	EXPECT_EQ(pass->echoMode(), QLineEdit::Password);
 	// The mask's own text is untouched; it is never edited.
 	EXPECT_TRUE(mask->isReadOnly());

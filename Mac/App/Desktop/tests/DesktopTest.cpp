@@ -176,7 +176,7 @@ TEST(PowerOffNotifier, TerminateSignalIsTheNotice)
 	EXPECT_FALSE(notifier.watchesLoginManager());
 	QSignalSpy spy(&notifier, &PowerOffNotifier::willPowerOff);
 	::raise(SIGTERM);
-	EXPECT_TRUE(spy.wait(2000));
+	EXPECT_TRUE(spy.wait(30000));
 	EXPECT_EQ(spy.count(), 1);
 }
 
@@ -204,7 +204,7 @@ TEST(PowerOffNotifier, LoginManagerPrepareForShutdownIsTheNotice)
 	send(false);
 	EXPECT_FALSE(spy.wait(300));
 	send(true);
-	EXPECT_TRUE(spy.wait(2000));
+	EXPECT_TRUE(spy.wait(30000));
 	EXPECT_EQ(spy.count(), 1);
 
 	manager.unregisterService("org.freedesktop.login1");

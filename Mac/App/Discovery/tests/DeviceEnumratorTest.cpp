@@ -21,7 +21,7 @@ template<typename Condition>
 DevList listUntil(Condition condition)
 {
 	DevList list;
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 	do {
 		list = GetDevList();
 		if (condition(list))

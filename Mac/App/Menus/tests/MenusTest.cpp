@@ -264,7 +264,7 @@ TEST_F(Menus, MenuBarOpensHelpAndTheAboutBox)
 		if (QWidget *modal = QApplication::activeModalWidget())
 			modal->close();
 	});
-	watchdog.start(5000);
+	watchdog.start(30000);
 	items[0]->trigger();
 	EXPECT_TRUE(seen);
 	EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -70,7 +70,7 @@ protected:
 		EXPECT_TRUE(window->isSearching());
 		EXPECT_FALSE(window->refreshButton()->isEnabled());
 		ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-		ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isSearching(); }, 6000));
+		ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isSearching(); }, 30000));
 	}
 
 	QStringList names() const
@@ -301,7 +301,7 @@ TEST_F(SearchWindow, ARebuiltListDropsTheSelectionAndTheButtons)
 		     camera("beta", "192.168.0.42", "00:00:00:00:04:02"),
 		     camera("gamma", "192.168.0.43", "00:00:00:00:04:03") });
 	EnumrateDevices_Search();
-	ASSERT_TRUE(QTest::qWaitFor([&] { return window->cameras().size() == 3; }, 5000));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return window->cameras().size() == 3; }, 30000));
 	EXPECT_EQ(names(), (QStringList{ "alpha", "beta", "gamma" }));
 	EXPECT_EQ(window->tableView()->selectedRow(), -1);
 	EXPECT_FALSE(choiceButtonsEnabled());

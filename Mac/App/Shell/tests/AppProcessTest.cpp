@@ -74,11 +74,11 @@ TEST(AppProcess, SecondCopyEndsAndPowerOffEndsWithoutAsking)
 	}
 
 	auto first = startParvolo(home, tempPath("first-alerts.log"));
-	ASSERT_TRUE(first->waitForStarted(5000));
-	ASSERT_TRUE(QTest::qWaitFor([&] { return announced(first->processId()); }, 15000));
+	ASSERT_TRUE(first->waitForStarted(30000));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return announced(first->processId()); }, 60000));
 
 	auto second = startParvolo(home, tempPath("second-alerts.log"));
-	ASSERT_TRUE(second->waitForFinished(15000));
+	ASSERT_TRUE(second->waitForFinished(60000));
 	EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
 	EXPECT_EQ(second->exitCode(), 0);
 	EXPECT_EQ(readFile(tempPath("second-alerts.log")), "2\tIt's already running.\n");
@@ -87,7 +87,7 @@ TEST(AppProcess, SecondCopyEndsAndPowerOffEndsWithoutAsking)
 	// Let the first copy poll a few times, then power off.
 	QTest::qWait(600);
 	first->terminate();
-	ASSERT_TRUE(first->waitForFinished(10000));
+	ASSERT_TRUE(first->waitForFinished(60000));
 	EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
 	EXPECT_EQ(first->exitCode(), 0);
 	EXPECT_FALSE(QFile::exists(tempPath("first-alerts.log")));

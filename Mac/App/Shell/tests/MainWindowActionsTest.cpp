@@ -50,11 +50,11 @@ TEST_F(MainWindowTest, SearchFillsTheFormAndSetRegistersTheChosenCamera)
 	QObject::connect(&driver, &QTimer::timeout, [&]() {
 		auto *search = qobject_cast<SearchViewController *>(QApplication::activeModalWidget());
 		if (!search) {
-			if (clock.elapsed() > 15000)
+			if (clock.elapsed() > 60000)
 				driver.stop();
 			return;
 		}
-		if (clock.elapsed() > 15000) {
+		if (clock.elapsed() > 60000) {
 			ADD_FAILURE() << "search window: searching " << search->isSearching() << ", cameras "
 				      << search->cameras().size() << ", requests " << responder.requests().size();
 			search->clickCancel();

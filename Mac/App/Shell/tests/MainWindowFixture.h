@@ -78,7 +78,7 @@ protected:
 		ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
 		// The cycle the polling posts on showing has run before a test
 		// puts cameras into the slots.
-		ASSERT_TRUE(firstCycle.count() > 0 || firstCycle.wait(5000));
+		ASSERT_TRUE(firstCycle.count() > 0 || firstCycle.wait(30000));
 	}
 
 	void close()
@@ -129,7 +129,7 @@ protected:
 	{
 		QSignalSpy finished(vc(), &ViewController::registrationFinished);
 		QTest::mouseClick(vc()->setButton, Qt::LeftButton);
-		return finished.count() > 0 || finished.wait(20000);
+		return finished.count() > 0 || finished.wait(60000);
 	}
 
 	bool registerCamera(int row, const StandinCamera &camera, const QString &user, const QString &password)

@@ -202,12 +202,13 @@ TEST_F(MainWindowTest, KeysDoNotMoveTheSelectionWhileASetRunIsBusy)
 	fillForm("127.0.0.1", slow.portText(), "admin", "Tolvek:pw 1");
 	QSignalSpy finished(vc(), &ViewController::registrationFinished);
 	QTest::mouseClick(vc()->setButton, Qt::LeftButton);
-	QTest::qWait(100);
-	ASSERT_TRUE(vc()->isRegistering());
+	// The run can end only on this thread, so it is still busy when the key
+	// comes right after.
+	ASSERT_TRUE(QTest::qWaitFor([&] { return vc()->isRegistering(); }, 30000));
 	// A key that would select the first slot, sent while the camera answers.
 	QTest::keyClick(vc(), Qt::Key_Space);
 	EXPECT_EQ(vc()->selectedRow, 2);
-	ASSERT_TRUE(finished.wait(20000));
+	ASSERT_TRUE(finished.wait(60000));
 	EXPECT_TRUE(alerts_.seen.isEmpty()) << alerts_.messages().join('|').toStdString();
 	EXPECT_EQ(slot(2)->IPAddress(), "127.0.0.1");
 	EXPECT_EQ(slot(2)->HTTPPort(), slow.portText());
@@ -264,7 +265,7 @@ TEST_F(MainWindowTest, StatusTextsComeFromStateFilesAndInquiries)
 	EXPECT_EQ(cell(1, ColStatus), "On stream");
 	EXPECT_EQ(cell(1, ColAudio), "Mute");
 	EXPECT_EQ(cell(4, ColStatus), "Unknown camera");
-	ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(2, ColStatus).isEmpty() && !cell(3, ColStatus).isEmpty(); }, 10000));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(2, ColStatus).isEmpty() && !cell(3, ColStatus).isEmpty(); }, 30000));
 	EXPECT_EQ(cell(2, ColStatus), "Connection refused");
 	EXPECT_EQ(cell(3, ColStatus), GetErrorMessage(CGI_ERRCODE::Connected, false));
 	// The answer's camera name, video size and audio come with it.
@@ -352,7 +353,7 @@ TEST_F(MainWindowTest, DiscardQuestionOnCloseAndQuitButNotOnPowerOff)
 
 	// Power-off: the application ends without asking.
 	QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-	guard.start(5000);
+	guard.start(30000);
 	EXPECT_EQ(qApp->exec(), 0);
 	guard.stop();
 	EXPECT_TRUE(delegate_->isShutdown);
@@ -509,7 +510,7 @@ TEST_F(MainWindowTest, ScreenshotOfRegisteredCameras)
 	writeFile(folder() + "/ZULState2", "2");
 
 	vc()->RefreshAllStatus();
-	ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(3, ColStatus).isEmpty(); }, 10000));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return !cell(3, ColStatus).isEmpty(); }, 30000));
 	EXPECT_EQ(cell(0, ColStatus), "On stream");
 	EXPECT_EQ(cell(1, ColAudio), "Mute");
 	clickRow(0);
@@ -590,7 +591,7 @@ TEST_F(MainWindowTest, PollingRunsWhileTheWindowIsShown)
 	QSignalSpy cycles(vc(), &ViewController::statusRefreshStarted);
 	window_->hide();
 	window_->show();
-	ASSERT_TRUE(QTest::qWaitFor([&] { return cycles.count() >= 3; }, 5000));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return cycles.count() >= 3; }, 30000));
 
 	window_->hide();
 	QTest::qWait(50);

@@ -36,10 +36,10 @@ StandinCamera::StandinCamera(const QString &profile, const QStringList &options)
 	process_->setArguments(QStringList{ "--profile", profile + ".json", "--port", "0" } + options);
 	process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
 	process_->start();
-	if (!process_->waitForStarted(5000))
+	if (!process_->waitForStarted(30000))
 		return;
-	for (int i = 0; i < 50 && !process_->canReadLine(); ++i)
-		process_->waitForReadyRead(100);
+	while (!process_->canReadLine() && process_->waitForReadyRead(30000)) {
+	}
 	port_ = process_->readLine().trimmed().toInt();
 }
 

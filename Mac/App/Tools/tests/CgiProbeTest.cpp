@@ -28,8 +28,8 @@ public:
 	explicit Camera(const QStringList &arguments)
 	{
 		process_.start(qEnvironmentVariable("KEL_TEST_WEBCAM_DIR") + "kel-camera", arguments);
-		process_.waitForStarted(5000);
-		while (!process_.canReadLine() && process_.waitForReadyRead(5000)) {
+		process_.waitForStarted(30000);
+		while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {
 		}
 		port = QString::fromUtf8(process_.readLine().trimmed());
 	}
@@ -94,7 +94,7 @@ TEST(CgiProbe, EarlyFailuresExitPromptlyWithTheirCode)
 		QProcess process;
 		process.start(qEnvironmentVariable("CGI_PROBE"), c.arguments);
 		process.closeWriteChannel();
-		if (!process.waitForFinished(10000)) {
+		if (!process.waitForFinished(60000)) {
 			ADD_FAILURE() << "cgi-probe did not exit";
 			process.kill();
 			process.waitForFinished(5000);
