@@ -6,13 +6,35 @@ namespace parvolo::detail {
 
 namespace {
 
-bool isTokenChar(char c)
+bool isAlphaDigit(char c)
 {
-	// RFC 9110 tchar, and "/" and "=" of a token68 are handled by the caller.
-	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-	       QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+bool isTokenChar(char c)
+{
+	return isAlphaDigit(c) || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
+bool isToken68Char(char c)
+{
+	return isAlphaDigit(c) || QByteArrayView("-._~+/").contains(c);
+}
+
+// What a quoted string may hold, as it is or after a backslash: no
+// control character but HTAB.
+bool isQuotableByte(char c)
+{
+	const uchar byte = uchar(c);
+	return byte == '\t' || (byte >= 0x20 && byte != 0x7f);
+}
+
+// Reads a WWW-Authenticate value by the grammar of RFC 9110 11.6.1:
+//   challenge  = auth-scheme [ 1*SP ( token68 / #auth-param ) ]
+//   auth-param = token BWS "=" BWS ( token / quoted-string )
+// in comma-separated lists that may hold empty elements. At the first
+// syntax error it stops: the damaged challenge and everything after it are
+// dropped, so none of their words can pass for a challenge of its own.
 class ChallengeReader
 {
 public:
@@ -21,74 +43,145 @@ public:
 	QList<AuthChallenge> readAll()
 	{
 		QList<AuthChallenge> out;
-		while (skipSeparators(), pos_ < text_.size()) {
-			AuthChallenge challenge;
-			challenge.scheme = token().toLower();
-			if (challenge.scheme.isEmpty()) {
-				++pos_; // not a challenge: step over what cannot start one
-				continue;
-			}
-			readParameters(challenge);
-			out.append(challenge);
+		for (;;) {
+			skipEmptyElements();
+			if (atEnd())
+				return out;
+			repeatedName_ = false;
+			std::optional<AuthChallenge> challenge = readChallenge();
+			if (!challenge || !atElementEnd())
+				return out;
+			// A parameter that occurs twice leaves the challenge unusable.
+			if (!repeatedName_)
+				out.append(*challenge);
 		}
-		return out;
 	}
 
 private:
-	void skipSpaces()
+	bool atEnd() const { return pos_ >= text_.size(); }
+	char peek() const { return text_[pos_]; }
+
+	void skipOptionalSpace()
 	{
-		while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
+		while (!atEnd() && (peek() == ' ' || peek() == '\t'))
 			++pos_;
 	}
 
-	void skipSeparators()
+	void skipEmptyElements()
 	{
-		while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == ','))
+		for (skipOptionalSpace(); !atEnd() && peek() == ','; skipOptionalSpace())
 			++pos_;
+	}
+
+	// Whether a list element ends here (before the comma or at the end).
+	bool atElementEnd()
+	{
+		skipOptionalSpace();
+		return atEnd() || peek() == ',';
 	}
 
 	QByteArray token()
 	{
 		const qsizetype start = pos_;
-		while (pos_ < text_.size() && isTokenChar(text_[pos_]))
+		while (!atEnd() && isTokenChar(peek()))
 			++pos_;
 		return text_.mid(start, pos_ - start);
 	}
 
-	QByteArray quotedString()
+	std::optional<AuthChallenge> readChallenge()
 	{
-		QByteArray value;
-		for (++pos_; pos_ < text_.size() && text_[pos_] != '"'; ++pos_) {
-			if (text_[pos_] == '\\' && pos_ + 1 < text_.size())
-				++pos_;
-			value += text_[pos_];
+		AuthChallenge challenge;
+		challenge.scheme = token().toLower();
+		if (challenge.scheme.isEmpty())
+			return std::nullopt;
+		const qsizetype schemeEnd = pos_;
+		while (!atEnd() && peek() == ' ')
+			++pos_;
+		if (pos_ == schemeEnd)
+			return challenge; // a bare scheme
+		if (readToken68(challenge))
+			return challenge;
+		if (!readParameters(challenge))
+			return std::nullopt;
+		return challenge;
+	}
+
+	// A token68 must make up the whole rest of its list element.
+	bool readToken68(AuthChallenge &challenge)
+	{
+		const qsizetype start = pos_;
+		while (!atEnd() && isToken68Char(peek()))
+			++pos_;
+		if (pos_ == start)
+			return false;
+		while (!atEnd() && peek() == '=')
+			++pos_;
+		const qsizetype end = pos_;
+		if (!atElementEnd()) {
+			pos_ = start;
+			return false;
 		}
-		++pos_; // the closing quote
-		return value;
+		challenge.token68 = text_.mid(start, end - start);
+		return true;
 	}
 
 	// Parameters up to the next challenge: a token that is not followed by
-	// "=" starts one.
-	void readParameters(AuthChallenge &challenge)
+	// "=" starts one. False on a syntax error.
+	bool readParameters(AuthChallenge &challenge)
 	{
 		for (;;) {
-			const qsizetype start = pos_;
-			skipSeparators();
-			const QByteArray name = token();
-			skipSpaces();
-			if (name.isEmpty() || pos_ >= text_.size() || text_[pos_] != '=') {
-				pos_ = start;
-				return;
+			const qsizetype elementStart = pos_;
+			skipEmptyElements();
+			if (atEnd())
+				return true;
+			const QByteArray name = token().toLower();
+			skipOptionalSpace();
+			if (name.isEmpty() || atEnd() || peek() != '=') {
+				pos_ = elementStart; // for the caller to read on from
+				return true;
 			}
 			++pos_;
-			skipSpaces();
-			const QByteArray value = pos_ < text_.size() && text_[pos_] == '"' ? quotedString() : token();
-			challenge.parameters.insert(name.toLower(), value);
+			skipOptionalSpace();
+			const std::optional<QByteArray> value = parameterValue();
+			if (!value || !atElementEnd())
+				return false;
+			if (challenge.parameters.contains(name))
+				repeatedName_ = true;
+			challenge.parameters.insert(name, *value);
 		}
+	}
+
+	std::optional<QByteArray> parameterValue()
+	{
+		if (!atEnd() && peek() == '"')
+			return quotedString();
+		const QByteArray value = token();
+		if (value.isEmpty())
+			return std::nullopt;
+		return value;
+	}
+
+	// The unescaped text of a quoted string that must be closed.
+	std::optional<QByteArray> quotedString()
+	{
+		QByteArray value;
+		for (++pos_; !atEnd(); ++pos_) {
+			if (peek() == '"') {
+				++pos_;
+				return value;
+			}
+			if (peek() == '\\' && ++pos_ >= text_.size())
+				break;
+			if (!isQuotableByte(peek()))
+				break;
+			value += peek();
+		}
+		return std::nullopt;
 	}
 
 	const QByteArray &text_;
 	qsizetype pos_ = 0;
+	bool repeatedName_ = false;
 };
 
 QByteArray md5Hex(const QByteArray &data)
@@ -180,17 +273,16 @@ QList<AuthChallenge> ParseChallenges(const QByteArray &header)
 	return ChallengeReader(header).readAll();
 }
 
-std::optional<QByteArray> AnswerChallenges(const QList<AuthChallenge> &challenges,
-					   const AuthRequest &request)
+AuthAnswer AnswerChallenges(const QList<AuthChallenge> &challenges, const AuthRequest &request)
 {
 	for (const AuthChallenge &challenge : challenges)
 		if (challenge.scheme == "digest")
 			if (auto answer = answerDigest(challenge, request))
-				return answer;
+				return {answer, {}};
 	for (const AuthChallenge &challenge : challenges)
 		if (challenge.scheme == "basic")
-			return "Basic " + (request.user + u':' + request.password).toUtf8().toBase64();
-	return std::nullopt;
+			return {"Basic " + (request.user + u':' + request.password).toUtf8().toBase64(), {}};
+	return {};
 }
 
 } // namespace parvolo::detail

@@ -3,9 +3,41 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 using parvolo::detail::AnswerChallenges;
+using parvolo::detail::AuthAnswer;
 using parvolo::detail::AuthRequest;
 using parvolo::detail::ParseChallenges;
+
+namespace {
+
+struct Case {
+	const char *what;
+	QByteArray header;
+	AuthRequest request;
+	std::optional<QByteArray> expected; // the answer, or the part of it that matters
+	bool refused = false;		    // answerable, but the credentials must not go out
+};
+
+void checkCases(std::span<const Case> cases)
+{
+	for (const Case &c : cases) {
+		const AuthAnswer answer = AnswerChallenges(ParseChallenges(c.header), c.request);
+		EXPECT_EQ(!answer.refusal.isEmpty(), c.refused) << c.what;
+		if (!c.expected) {
+			EXPECT_FALSE(answer.authorization) << c.what << "\n" << answer.authorization->toStdString();
+			continue;
+		}
+		ASSERT_TRUE(answer.authorization) << c.what;
+		EXPECT_TRUE(answer.authorization->startsWith(*c.expected))
+			<< c.what << "\n" << answer.authorization->toStdString();
+	}
+}
+
+const AuthRequest admin{"admin", "pw", "GET", "/", "c"};
+
+} // namespace
 
 TEST(HttpAuthorization, AnswersTheBestChallengeItCan)
 {
@@ -19,12 +51,7 @@ TEST(HttpAuthorization, AnswersTheBestChallengeItCan)
 				 "f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ"};
 	const AuthRequest tokyo{"\u6771\u4eac", "p\u00e4ss", "GET", "/", "c"};
 
-	struct Case {
-		const char *what;
-		QByteArray header;
-		AuthRequest request;
-		std::optional<QByteArray> expected; // the answer, or the part of it that matters
-	} cases[] = {
+	const Case cases[] = {
 		{"RFC 7616 example, MD5", rfcExample, mufasa,
 		 "Digest username=\"Mufasa\", realm=\"http-auth@example.org\", "
 		 "nonce=\"7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v\", uri=\"/dir/index.html\", algorithm=MD5, "
@@ -42,14 +69,34 @@ TEST(HttpAuthorization, AnswersTheBestChallengeItCan)
 		 "Digest username*=UTF-8''%E6%9D%B1%E4%BA%AC, realm=\"cam\""},
 		{"no scheme it knows", "Negotiate, NTLM", mufasa, std::nullopt},
 		{"no challenge", "", mufasa, std::nullopt},
+		{"empty list elements, spaces around '=' and commas", ", Digest realm = \"cam\" ,, nonce= n ,", admin,
+		 "Digest username=\"admin\", realm=\"cam\", nonce=\"n\""},
+		{"a token68 challenge before another", "Negotiate abc==, Basic realm=\"cam\"", admin, "Basic "},
+		{"MD5-sess with qop", "Digest realm=\"cam\", nonce=\"n\", algorithm=MD5-sess, qop=auth", admin,
+		 "Digest username=\"admin\", realm=\"cam\", nonce=\"n\", uri=\"/\", algorithm=MD5-sess"},
 	};
-	for (const Case &c : cases) {
-		const std::optional<QByteArray> answer = AnswerChallenges(ParseChallenges(c.header), c.request);
-		if (!c.expected) {
-			EXPECT_FALSE(answer) << c.what;
-			continue;
-		}
-		ASSERT_TRUE(answer) << c.what;
-		EXPECT_TRUE(answer->startsWith(*c.expected)) << c.what << "\n" << answer->toStdString();
-	}
+	checkCases(cases);
+}
+
+// A challenge that cannot be read is dropped whole, with everything after
+// it: its words must never be taken for challenges of their own.
+TEST(HttpAuthorization, DropsChallengesItCannotRead)
+{
+	const Case cases[] = {
+		{"unescaped quote inside a quoted value",
+		 "Digest realm=\"Login to \"Basic\" Camera\", nonce=\"abc\", qop=\"auth\"", admin, std::nullopt},
+		{"unquoted value with spaces", "Digest realm=My Basic Cam, nonce=\"abc\", qop=\"auth\"", admin,
+		 std::nullopt},
+		{"Negotiate with a token68", "Negotiate basic", admin, std::nullopt},
+		{"Bearer with a token68", "Bearer basic", admin, std::nullopt},
+		{"a token cannot hold '/' or '='", "Digest realm=cam, nonce=abc/def==, qop=auth", admin, std::nullopt},
+		{"a quoted value never closed", "Basic realm=\"cam", admin, std::nullopt},
+		{"a control character in a quoted value", "Basic realm=\"c\x01" "am\"", admin, std::nullopt},
+		{"challenges read whole before the damage stay", "Basic realm=\"cam\", Digest realm=My Cam, nonce=\"n\"",
+		 admin, "Basic "},
+		{"a parameter named twice", "Digest realm=\"cam\", nonce=\"a\", Nonce=\"b\"", admin, std::nullopt},
+		{"a parameter named twice spoils only its challenge",
+		 "Digest realm=\"cam\", nonce=\"a\", nonce=\"b\", Basic realm=\"cam\"", admin, "Basic "},
+	};
+	checkCases(cases);
 }

@@ -1,4 +1,5 @@
 // The HTTP client's rules, against the stand-in camera over real sockets.
+#include "ChallengeListener.h"
 #include "OneRequestListener.h"
 #include "StandinCamera.h"
 #include "TestSupport.h"
@@ -275,5 +276,55 @@ TEST_F(HttpClientTest, RefererWithoutExplicitPortIsSentEmpty)
 		const QByteArray head = listener.head();
 		EXPECT_TRUE(head.startsWith("GET /command/inquiry.cgi?inqjs=system HTTP/1.1\r\n")) << head.toStdString();
 		EXPECT_TRUE(head.contains("\r\nReferer: \r\n")) << head.toStdString();
+	}
+}
+
+// Against a server that sends a given challenge: what the client answers,
+// and that it sends nothing when it cannot read the challenge or the
+// credentials cannot travel.
+TEST_F(HttpClientTest, AnswersOnlyWhatItCanReadAndSendSafely)
+{
+	const QByteArray digest = "Digest realm=\"cam\", nonce=\"n0\", qop=\"auth\"";
+	struct Case {
+		const char *what;
+		QList<QByteArray> challenge; // the WWW-Authenticate lines of the 401
+		QString user;
+		QByteArray answer; // how the one Authorization header starts; empty: none is sent
+		bool refused = false; // the request ends as a transport error
+	} cases[] = {
+		{"unescaped quote", {"Digest realm=\"Login to \"Basic\" Camera\", nonce=\"abc\", qop=\"auth\""}, "admin", ""},
+		{"unquoted value with spaces", {"Digest realm=My Basic Cam, nonce=\"abc\", qop=\"auth\""}, "admin", ""},
+		{"token68", {"Negotiate basic"}, "admin", ""},
+		// Two header lines reach the client joined into one value with ", ".
+		{"two lines", {"Basic realm=\"cam\"", digest}, "admin",
+		 "Digest username=\"admin\", realm=\"cam\", nonce=\"n0\", uri=\"/command/inquiry.cgi?inqjs=system\""},
+		{"two lines, a token68 first", {"Negotiate abc==", "Basic realm=\"cam\""}, "admin",
+		 "Basic " + QByteArray("admin:Secret-Pw-7").toBase64() + "\r\n"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ChallengeListener listener(c.challenge);
+		ASSERT_TRUE(listener.listening());
+		const auto url =
+			InquiryUrl("http://127.0.0.1:" + QString::number(listener.port()) + "/", QueryCommands::system);
+		const HttpResult result = await(HTTPClient(c.user, "Secret-Pw-7").runHTTPMethod(url));
+		const QList<QByteArray> heads = listener.heads();
+		for (const QByteArray &head : heads)
+			EXPECT_FALSE(head.contains("\nX-Injected")) << head.toStdString();
+		if (c.answer.isEmpty()) {
+			EXPECT_EQ(heads.size(), 1);
+			if (c.refused) {
+				EXPECT_EQ(result.error, "cancelled");
+				EXPECT_FALSE(result.body);
+			} else {
+				EXPECT_FALSE(result.error);
+				EXPECT_EQ(result.status, HttpStatus::Unauthorized);
+			}
+			continue;
+		}
+		ASSERT_EQ(heads.size(), 2);
+		EXPECT_TRUE(heads[1].contains("\r\nAuthorization: " + c.answer)) << heads[1].toStdString();
+		EXPECT_FALSE(result.error);
+		EXPECT_EQ(result.status, HttpStatus::OK);
 	}
 }
