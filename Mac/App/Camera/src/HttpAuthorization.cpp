@@ -231,6 +231,10 @@ std::optional<QByteArray> answerDigest(const AuthChallenge &challenge, const Aut
 		if (qop.isEmpty())
 			return std::nullopt; // auth-int only
 	}
+	// MD5-sess hashes a cnonce, which only goes out with a qop: without
+	// one no camera could check the answer.
+	if (session && qop.isEmpty())
+		return std::nullopt;
 
 	const QByteArray realm = p.value("realm");
 	const QByteArray nonce = p.value("nonce");

@@ -97,6 +97,10 @@ TEST(HttpAuthorization, DropsChallengesItCannotRead)
 		{"a parameter named twice", "Digest realm=\"cam\", nonce=\"a\", Nonce=\"b\"", admin, std::nullopt},
 		{"a parameter named twice spoils only its challenge",
 		 "Digest realm=\"cam\", nonce=\"a\", nonce=\"b\", Basic realm=\"cam\"", admin, "Basic "},
+		// A cnonce the answer does not carry cannot be checked by anyone.
+		{"MD5-sess without qop", "Digest realm=\"cam\", nonce=\"n0\", algorithm=MD5-sess", admin, std::nullopt},
+		{"MD5-sess without qop is skipped like an unknown algorithm",
+		 "Digest realm=\"cam\", nonce=\"n0\", algorithm=MD5-sess, Basic realm=\"cam\"", admin, "Basic "},
 	};
 	checkCases(cases);
 }

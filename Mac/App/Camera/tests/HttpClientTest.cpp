@@ -295,6 +295,7 @@ TEST_F(HttpClientTest, AnswersOnlyWhatItCanReadAndSendSafely)
 		{"unescaped quote", {"Digest realm=\"Login to \"Basic\" Camera\", nonce=\"abc\", qop=\"auth\""}, "admin", ""},
 		{"unquoted value with spaces", {"Digest realm=My Basic Cam, nonce=\"abc\", qop=\"auth\""}, "admin", ""},
 		{"token68", {"Negotiate basic"}, "admin", ""},
+		{"MD5-sess without qop", {"Digest realm=\"cam\", nonce=\"n0\", algorithm=MD5-sess"}, "admin", ""},
 		// Two header lines reach the client joined into one value with ", ".
 		{"two lines", {"Basic realm=\"cam\"", digest}, "admin",
 		 "Digest username=\"admin\", realm=\"cam\", nonce=\"n0\", uri=\"/command/inquiry.cgi?inqjs=system\""},
