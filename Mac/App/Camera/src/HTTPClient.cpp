@@ -150,14 +150,19 @@ private:
 			send(reply->url(), *answer.authorization);
 			return;
 		}
+		if (!answer.refusal.isEmpty())
+			LogDanger(QStringLiteral("cgi: ") + address + QStringLiteral(", challenge not answered: ") +
+					  answer.refusal,
+				  "HttpClient", 81, "runHTTPMethod(url:method:)");
 
 		HttpResult result;
 		const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
 		const QNetworkReply::NetworkError error = reply->error();
 
 		// A camera that rejects the one credential answer ends the request
-		// like a cancelled challenge.
-		const bool refused = answered_ && code.toInt() == 401;
+		// like a cancelled challenge, and so do credentials that cannot be
+		// sent at all.
+		const bool refused = (answered_ && code.toInt() == 401) || !answer.refusal.isEmpty();
 		if (timedOut_ || refused ||
 		    (error != QNetworkReply::NoError && !(code.isValid() && isHttpStatusError(error)))) {
 			result.error = timedOut_ ? QStringLiteral("The request timed out.")

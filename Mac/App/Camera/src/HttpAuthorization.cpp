@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace parvolo::detail {
 
 namespace {
@@ -214,27 +216,59 @@ QByteArray extValue(const QByteArray &utf8)
 	return "UTF-8''" + utf8.toPercentEncoding("!#$&+^`|");
 }
 
-std::optional<QByteArray> answerDigest(const AuthChallenge &challenge, const AuthRequest &request)
+// Whether a qop list offers "auth".
+bool offersAuthQop(const QByteArray &qops)
+{
+	for (const QByteArray &offered : qops.split(','))
+		if (offered.trimmed().compare("auth", Qt::CaseInsensitive) == 0)
+			return true;
+	return false;
+}
+
+// MD5 or MD5-sess, with qop "auth" or none (auth-int is not offered).
+bool canAnswerDigest(const AuthChallenge &challenge)
 {
 	const auto &p = challenge.parameters;
 	if (!p.contains("nonce"))
-		return std::nullopt;
+		return false;
 	const QByteArray algorithm = p.value("algorithm", "MD5");
 	const bool session = algorithm.compare("MD5-sess", Qt::CaseInsensitive) == 0;
 	if (!session && algorithm.compare("MD5", Qt::CaseInsensitive) != 0)
-		return std::nullopt;
-	QByteArray qop;
-	if (p.contains("qop")) {
-		for (const QByteArray &offered : p.value("qop").split(','))
-			if (offered.trimmed().compare("auth", Qt::CaseInsensitive) == 0)
-				qop = "auth";
-		if (qop.isEmpty())
-			return std::nullopt; // auth-int only
-	}
+		return false;
+	if (p.contains("qop"))
+		return offersAuthQop(p.value("qop"));
 	// MD5-sess hashes a cnonce, which only goes out with a qop: without
 	// one no camera could check the answer.
-	if (session && qop.isEmpty())
-		return std::nullopt;
+	return !session;
+}
+
+// Why the credentials must not go out in an answer, or nothing. The
+// reason never quotes them.
+QString refusalFor(const AuthRequest &request, bool basic)
+{
+	const auto holdsControl = [](const QString &text) {
+		return std::any_of(text.cbegin(), text.cend(),
+				   [](QChar c) { return c.category() == QChar::Other_Control; });
+	};
+	if (holdsControl(request.user) || holdsControl(request.password))
+		return QStringLiteral("the user name or password holds a control character");
+	// The camera would take the part before the colon for the user name.
+	if (basic && request.user.contains(u':'))
+		return QStringLiteral("the user name holds a colon, which Basic cannot carry");
+	return {};
+}
+
+QByteArray answerBasic(const AuthRequest &request)
+{
+	return "Basic " + (request.user + u':' + request.password).toUtf8().toBase64();
+}
+
+QByteArray answerDigest(const AuthChallenge &challenge, const AuthRequest &request)
+{
+	const auto &p = challenge.parameters;
+	const QByteArray algorithm = p.value("algorithm", "MD5");
+	const bool session = algorithm.compare("MD5-sess", Qt::CaseInsensitive) == 0;
+	const QByteArray qop = p.contains("qop") ? "auth" : "";
 
 	const QByteArray realm = p.value("realm");
 	const QByteArray nonce = p.value("nonce");
@@ -279,14 +313,20 @@ QList<AuthChallenge> ParseChallenges(const QByteArray &header)
 
 AuthAnswer AnswerChallenges(const QList<AuthChallenge> &challenges, const AuthRequest &request)
 {
+	const AuthChallenge *chosen = nullptr;
 	for (const AuthChallenge &challenge : challenges)
-		if (challenge.scheme == "digest")
-			if (auto answer = answerDigest(challenge, request))
-				return {answer, {}};
+		if (!chosen && challenge.scheme == "digest" && canAnswerDigest(challenge))
+			chosen = &challenge;
 	for (const AuthChallenge &challenge : challenges)
-		if (challenge.scheme == "basic")
-			return {"Basic " + (request.user + u':' + request.password).toUtf8().toBase64(), {}};
-	return {};
+		if (!chosen && challenge.scheme == "basic")
+			chosen = &challenge;
+	if (!chosen)
+		return {};
+
+	const bool basic = chosen->scheme == "basic";
+	if (QString refusal = refusalFor(request, basic); !refusal.isEmpty())
+		return {std::nullopt, refusal};
+	return {basic ? answerBasic(request) : answerDigest(*chosen, request), {}};
 }
 
 } // namespace parvolo::detail

@@ -104,3 +104,29 @@ TEST(HttpAuthorization, DropsChallengesItCannotRead)
 	};
 	checkCases(cases);
 }
+
+TEST(HttpAuthorization, RefusesCredentialsThatCannotTravel)
+{
+	const QByteArray digest = "Digest realm=\"cam\", nonce=\"n\", qop=\"auth\"";
+	const QByteArray basic = "Basic realm=\"cam\"";
+	const auto request = [](const char *user, const char *password) {
+		return AuthRequest{QString::fromUtf8(user), QString::fromUtf8(password), "GET", "/", "c"};
+	};
+	const Case cases[] = {
+		{"line break in a Digest user name", digest, request("us\r\nX-Injected: 1", "pw"), std::nullopt, true},
+		{"C1 control in a Digest password", digest, request("admin", "p\u0085w"), std::nullopt, true},
+		{"tab in a Digest user name under charset", digest + ", charset=UTF-8", request("ad\tmin", "pw"),
+		 std::nullopt, true},
+		{"DEL in a Basic password", basic, request("admin", "p\x7fw"), std::nullopt, true},
+		{"colon in a Basic user name", basic, request("ad:min", "pw"), std::nullopt, true},
+		{"colon in a Digest user name is fine", digest, request("ad:min", "pw"), "Digest username=\"ad:min\""},
+		{"colon in a Basic password is fine", basic, request("admin", "p:w"),
+		 "Basic " + QByteArray("admin:p:w").toBase64()},
+		{"nothing to answer, nothing refused", "Negotiate", request("us\r\nX: 1", "pw"), std::nullopt},
+	};
+	checkCases(cases);
+
+	const AuthAnswer injected = AnswerChallenges(ParseChallenges(digest), request("us\r\nX-Injected: 1", "Pw-7"));
+	EXPECT_FALSE(injected.refusal.contains("Injected"));
+	EXPECT_FALSE(injected.refusal.contains("Pw-7"));
+}

@@ -301,6 +301,8 @@ TEST_F(HttpClientTest, AnswersOnlyWhatItCanReadAndSendSafely)
 		 "Digest username=\"admin\", realm=\"cam\", nonce=\"n0\", uri=\"/command/inquiry.cgi?inqjs=system\""},
 		{"two lines, a token68 first", {"Negotiate abc==", "Basic realm=\"cam\""}, "admin",
 		 "Basic " + QByteArray("admin:Secret-Pw-7").toBase64() + "\r\n"},
+		{"line break in the user name", {digest}, "us\r\nX-Injected: 1", "", true},
+		{"colon in a Basic user name", {"Basic realm=\"cam\""}, "ad:min", "", true},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -328,4 +330,9 @@ TEST_F(HttpClientTest, AnswersOnlyWhatItCanReadAndSendSafely)
 		EXPECT_FALSE(result.error);
 		EXPECT_EQ(result.status, HttpStatus::OK);
 	}
+	const QString log = readFile(logPath);
+	EXPECT_TRUE(log.contains(", challenge not answered: ")) << log.toStdString();
+	EXPECT_FALSE(log.contains("Secret-Pw-7"));
+	EXPECT_FALSE(log.contains("X-Injected"));
+	EXPECT_FALSE(log.contains("ad:min"));
 }
