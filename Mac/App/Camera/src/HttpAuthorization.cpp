@@ -258,9 +258,24 @@ QString refusalFor(const AuthRequest &request, bool basic)
 	return {};
 }
 
-QByteArray answerBasic(const AuthRequest &request)
+bool asksForUtf8(const AuthChallenge &challenge)
 {
-	return "Basic " + (request.user + u':' + request.password).toUtf8().toBase64();
+	return challenge.parameters.value("charset").compare("UTF-8", Qt::CaseInsensitive) == 0;
+}
+
+// A user name or password as it goes out: UTF-8, in Normalization Form C
+// when the challenge asks for UTF-8 so that both sides hash the same
+// bytes, else as typed.
+QByteArray credentialBytes(const QString &text, bool utf8Charset)
+{
+	return (utf8Charset ? text.normalized(QString::NormalizationForm_C) : text).toUtf8();
+}
+
+QByteArray answerBasic(const AuthChallenge &challenge, const AuthRequest &request)
+{
+	const bool utf8 = asksForUtf8(challenge);
+	const QByteArray pair = credentialBytes(request.user, utf8) + ':' + credentialBytes(request.password, utf8);
+	return "Basic " + pair.toBase64();
 }
 
 QByteArray answerDigest(const AuthChallenge &challenge, const AuthRequest &request)
@@ -270,11 +285,12 @@ QByteArray answerDigest(const AuthChallenge &challenge, const AuthRequest &reque
 	const bool session = algorithm.compare("MD5-sess", Qt::CaseInsensitive) == 0;
 	const QByteArray qop = p.contains("qop") ? "auth" : "";
 
+	const bool utf8 = asksForUtf8(challenge);
 	const QByteArray realm = p.value("realm");
 	const QByteArray nonce = p.value("nonce");
-	const QByteArray user = request.user.toUtf8();
+	const QByteArray user = credentialBytes(request.user, utf8);
 	const QByteArray nc = "00000001";
-	QByteArray ha1 = md5Hex(user + ':' + realm + ':' + request.password.toUtf8());
+	QByteArray ha1 = md5Hex(user + ':' + realm + ':' + credentialBytes(request.password, utf8));
 	if (session)
 		ha1 = md5Hex(ha1 + ':' + nonce + ':' + request.cnonce);
 	const QByteArray ha2 = md5Hex(request.method + ':' + request.uri);
@@ -283,7 +299,6 @@ QByteArray answerDigest(const AuthChallenge &challenge, const AuthRequest &reque
 					    : md5Hex(ha1 + ':' + nonce + ':' + nc + ':' + request.cnonce + ':' + qop + ':' + ha2);
 
 	const bool userhash = p.value("userhash").compare("true", Qt::CaseInsensitive) == 0;
-	const bool utf8 = p.value("charset").compare("UTF-8", Qt::CaseInsensitive) == 0;
 	QByteArray out = "Digest ";
 	if (userhash)
 		out += "username=" + quoted(md5Hex(user + ':' + realm));
@@ -326,7 +341,7 @@ AuthAnswer AnswerChallenges(const QList<AuthChallenge> &challenges, const AuthRe
 	const bool basic = chosen->scheme == "basic";
 	if (QString refusal = refusalFor(request, basic); !refusal.isEmpty())
 		return {std::nullopt, refusal};
-	return {basic ? answerBasic(request) : answerDigest(*chosen, request), {}};
+	return {basic ? answerBasic(*chosen, request) : answerDigest(*chosen, request), {}};
 }
 
 } // namespace parvolo::detail

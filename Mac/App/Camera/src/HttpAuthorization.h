@@ -44,9 +44,10 @@ struct AuthAnswer {
 // The answer to the first Digest challenge it can answer (MD5 or MD5-sess,
 // qop "auth" or none; MD5-sess only with qop), else to a Basic one; no
 // answer when no challenge can be answered. User name and password always
-// go as UTF-8 (RFC 7617, RFC 7616); a Digest challenge with charset=UTF-8
-// gets a user name beyond printable ASCII as username*, one with
-// userhash=true a hashed user name. Credentials holding a control
+// go as UTF-8 (RFC 7617, RFC 7616), in Normalization Form C when the
+// challenge carries charset=UTF-8; such a Digest challenge gets a user name
+// beyond printable ASCII as username*, one with userhash=true a hashed
+// user name. Credentials holding a control
 // character, or a colon in a user name for Basic, are refused instead.
 AuthAnswer AnswerChallenges(const QList<AuthChallenge> &challenges, const AuthRequest &request);
 

@@ -1,6 +1,8 @@
 // Which challenge is answered and how, for headers a camera could send.
 #include "HttpAuthorization.h"
 
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
 #include <span>
@@ -33,6 +35,11 @@ void checkCases(std::span<const Case> cases)
 		EXPECT_TRUE(answer.authorization->startsWith(*c.expected))
 			<< c.what << "\n" << answer.authorization->toStdString();
 	}
+}
+
+QByteArray md5Hex(const QByteArray &text)
+{
+	return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
 }
 
 const AuthRequest admin{"admin", "pw", "GET", "/", "c"};
@@ -129,4 +136,29 @@ TEST(HttpAuthorization, RefusesCredentialsThatCannotTravel)
 	const AuthAnswer injected = AnswerChallenges(ParseChallenges(digest), request("us\r\nX-Injected: 1", "Pw-7"));
 	EXPECT_FALSE(injected.refusal.contains("Injected"));
 	EXPECT_FALSE(injected.refusal.contains("Pw-7"));
+}
+
+// Under charset=UTF-8 both sides agree on one form of the same text.
+TEST(HttpAuthorization, NormalizesUnderUtf8Charset)
+{
+	const AuthRequest decomposed{"Jo\u0308rg", "pa\u0308ss", "GET", "/", "c"};
+	const QByteArray ha2 = md5Hex("GET:/");
+	const QByteArray composedResponse = md5Hex(md5Hex("J\u00f6rg:cam:p\u00e4ss") + ":n:" + ha2);
+	const QByteArray typedResponse = md5Hex(md5Hex("Jo\u0308rg:cam:pa\u0308ss") + ":n:" + ha2);
+	const Case cases[] = {
+		{"Digest with charset", "Digest realm=\"cam\", nonce=\"n\", charset=UTF-8", decomposed,
+		 "Digest username*=UTF-8''J%C3%B6rg, realm=\"cam\", nonce=\"n\", uri=\"/\", response=\"" +
+			 composedResponse + "\""},
+		{"Digest with charset and user name hashing", "Digest realm=\"cam\", nonce=\"n\", charset=UTF-8, userhash=true",
+		 decomposed,
+		 "Digest username=\"" + md5Hex("J\u00f6rg:cam") + "\", realm=\"cam\", nonce=\"n\", uri=\"/\", response=\"" +
+			 composedResponse + "\""},
+		{"Digest without charset: as typed", "Digest realm=\"cam\", nonce=\"n\"", decomposed,
+		 "Digest username=\"Jo\u0308rg\", realm=\"cam\", nonce=\"n\", uri=\"/\", response=\"" + typedResponse + "\""},
+		{"Basic with charset", "Basic realm=\"cam\", charset=\"UTF-8\"", decomposed,
+		 "Basic " + QByteArray("J\u00f6rg:p\u00e4ss").toBase64()},
+		{"Basic without charset: as typed", "Basic realm=\"cam\"", decomposed,
+		 "Basic " + QByteArray("Jo\u0308rg:pa\u0308ss").toBase64()},
+	};
+	checkCases(cases);
 }

@@ -243,6 +243,15 @@ TEST_F(HttpClientTest, CredentialsTravelAsUtf8)
 		 "admin", "東京-pw", "Digest admin"},
 		{"Digest, quote and backslash in the user name", {"--auth", "digest", "--user", "a\"d\\min", "--password", "pw"},
 		 "a\"d\\min", "pw", "Digest a\"d\\min"},
+		// The camera knows the composed form; the client is given the decomposed one.
+		{"Digest with charset, user and password in NFC",
+		 {"--auth", "digest", "--charset-utf8", "true", "--user", "J\u00f6rg", "--password", "P\u00e4sse"},
+		 "Jo\u0308rg", "Pa\u0308sse", "Digest* J\u00f6rg"},
+		{"Basic with charset, user and password in NFC",
+		 {"--auth", "basic", "--charset-utf8", "true", "--user", "J\u00f6rg", "--password", "P\u00e4sse"},
+		 "Jo\u0308rg", "Pa\u0308sse", "Basic J\u00f6rg"},
+		{"Digest without charset, user name as typed", {"--auth", "digest", "--user", "Jo\u0308rg", "--password", "pw"},
+		 "Jo\u0308rg", "pw", "Digest Jo\u0308rg"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -301,6 +310,7 @@ TEST_F(HttpClientTest, AnswersOnlyWhatItCanReadAndSendSafely)
 		 "Digest username=\"admin\", realm=\"cam\", nonce=\"n0\", uri=\"/command/inquiry.cgi?inqjs=system\""},
 		{"two lines, a token68 first", {"Negotiate abc==", "Basic realm=\"cam\""}, "admin",
 		 "Basic " + QByteArray("admin:Secret-Pw-7").toBase64() + "\r\n"},
+		{"NFC user name", {digest + ", charset=UTF-8"}, "Jo\u0308rg", "Digest username*=UTF-8''J%C3%B6rg, "},
 		{"line break in the user name", {digest}, "us\r\nX-Injected: 1", "", true},
 		{"colon in a Basic user name", {"Basic realm=\"cam\""}, "ad:min", "", true},
 	};
