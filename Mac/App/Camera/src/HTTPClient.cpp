@@ -128,11 +128,11 @@ private:
 
 	// The one credential answer, when the reply is a challenge that can
 	// still be answered.
-	std::optional<QByteArray> answerFor(QNetworkReply *reply) const
+	parvolo::detail::AuthAnswer answerFor(QNetworkReply *reply) const
 	{
 		if (answered_ || timedOut_ ||
 		    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 401)
-			return std::nullopt;
+			return {};
 		parvolo::detail::AuthRequest request{user_, pass_, "GET", requestTarget(reply->url()),
 						     freshCnonce()};
 		return parvolo::detail::AnswerChallenges(
@@ -143,20 +143,26 @@ private:
 	{
 		idle_.stop();
 		reply_ = nullptr;
-		if (const auto authorization = answerFor(reply)) {
+		const QString address = url_.toString(QUrl::RemoveUserInfo);
+		const parvolo::detail::AuthAnswer answer = answerFor(reply);
+		if (answer.authorization) {
 			answered_ = true;
-			send(reply->url(), *authorization);
+			send(reply->url(), *answer.authorization);
 			return;
 		}
+		if (!answer.refusal.isEmpty())
+			LogDanger(QStringLiteral("cgi: ") + address + QStringLiteral(", challenge not answered: ") +
+					  answer.refusal,
+				  "HttpClient", 81, "runHTTPMethod(url:method:)");
 
 		HttpResult result;
 		const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
 		const QNetworkReply::NetworkError error = reply->error();
-		const QString address = url_.toString(QUrl::RemoveUserInfo);
 
 		// A camera that rejects the one credential answer ends the request
-		// like a cancelled challenge.
-		const bool refused = answered_ && code.toInt() == 401;
+		// like a cancelled challenge, and so do credentials that cannot be
+		// sent at all.
+		const bool refused = (answered_ && code.toInt() == 401) || !answer.refusal.isEmpty();
 		if (timedOut_ || refused ||
 		    (error != QNetworkReply::NoError && !(code.isValid() && isHttpStatusError(error)))) {
 			result.error = timedOut_ ? QStringLiteral("The request timed out.")

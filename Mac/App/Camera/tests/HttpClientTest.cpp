@@ -1,4 +1,5 @@
 // The HTTP client's rules, against the stand-in camera over real sockets.
+#include "ChallengeListener.h"
 #include "OneRequestListener.h"
 #include "StandinCamera.h"
 #include "TestSupport.h"
@@ -242,6 +243,15 @@ TEST_F(HttpClientTest, CredentialsTravelAsUtf8)
 		 "admin", "東京-pw", "Digest admin"},
 		{"Digest, quote and backslash in the user name", {"--auth", "digest", "--user", "a\"d\\min", "--password", "pw"},
 		 "a\"d\\min", "pw", "Digest a\"d\\min"},
+		// The camera knows the composed form; the client is given the decomposed one.
+		{"Digest with charset, user and password in NFC",
+		 {"--auth", "digest", "--charset-utf8", "true", "--user", "J\u00f6rg", "--password", "P\u00e4sse"},
+		 "Jo\u0308rg", "Pa\u0308sse", "Digest* J\u00f6rg"},
+		{"Basic with charset, user and password in NFC",
+		 {"--auth", "basic", "--charset-utf8", "true", "--user", "J\u00f6rg", "--password", "P\u00e4sse"},
+		 "Jo\u0308rg", "Pa\u0308sse", "Basic J\u00f6rg"},
+		{"Digest without charset, user name as typed", {"--auth", "digest", "--user", "Jo\u0308rg", "--password", "pw"},
+		 "Jo\u0308rg", "pw", "Digest Jo\u0308rg"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -276,4 +286,63 @@ TEST_F(HttpClientTest, RefererWithoutExplicitPortIsSentEmpty)
 		EXPECT_TRUE(head.startsWith("GET /command/inquiry.cgi?inqjs=system HTTP/1.1\r\n")) << head.toStdString();
 		EXPECT_TRUE(head.contains("\r\nReferer: \r\n")) << head.toStdString();
 	}
+}
+
+// Against a server that sends a given challenge: what the client answers,
+// and that it sends nothing when it cannot read the challenge or the
+// credentials cannot travel.
+TEST_F(HttpClientTest, AnswersOnlyWhatItCanReadAndSendSafely)
+{
+	const QByteArray digest = "Digest realm=\"cam\", nonce=\"n0\", qop=\"auth\"";
+	struct Case {
+		const char *what;
+		QList<QByteArray> challenge; // the WWW-Authenticate lines of the 401
+		QString user;
+		QByteArray answer; // how the one Authorization header starts; empty: none is sent
+		bool refused = false; // the request ends as a transport error
+	} cases[] = {
+		{"unescaped quote", {"Digest realm=\"Login to \"Basic\" Camera\", nonce=\"abc\", qop=\"auth\""}, "admin", ""},
+		{"unquoted value with spaces", {"Digest realm=My Basic Cam, nonce=\"abc\", qop=\"auth\""}, "admin", ""},
+		{"token68", {"Negotiate basic"}, "admin", ""},
+		{"MD5-sess without qop", {"Digest realm=\"cam\", nonce=\"n0\", algorithm=MD5-sess"}, "admin", ""},
+		// Two header lines reach the client joined into one value with ", ".
+		{"two lines", {"Basic realm=\"cam\"", digest}, "admin",
+		 "Digest username=\"admin\", realm=\"cam\", nonce=\"n0\", uri=\"/command/inquiry.cgi?inqjs=system\""},
+		{"two lines, a token68 first", {"Negotiate abc==", "Basic realm=\"cam\""}, "admin",
+		 "Basic " + QByteArray("admin:Secret-Pw-7").toBase64() + "\r\n"},
+		{"NFC user name", {digest + ", charset=UTF-8"}, "Jo\u0308rg", "Digest username*=UTF-8''J%C3%B6rg, "},
+		{"line break in the user name", {digest}, "us\r\nX-Injected: 1", "", true},
+		{"colon in a Basic user name", {"Basic realm=\"cam\""}, "ad:min", "", true},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ChallengeListener listener(c.challenge);
+		ASSERT_TRUE(listener.listening());
+		const auto url =
+			InquiryUrl("http://127.0.0.1:" + QString::number(listener.port()) + "/", QueryCommands::system);
+		const HttpResult result = await(HTTPClient(c.user, "Secret-Pw-7").runHTTPMethod(url));
+		const QList<QByteArray> heads = listener.heads();
+		for (const QByteArray &head : heads)
+			EXPECT_FALSE(head.contains("\nX-Injected")) << head.toStdString();
+		if (c.answer.isEmpty()) {
+			EXPECT_EQ(heads.size(), 1);
+			if (c.refused) {
+				EXPECT_EQ(result.error, "cancelled");
+				EXPECT_FALSE(result.body);
+			} else {
+				EXPECT_FALSE(result.error);
+				EXPECT_EQ(result.status, HttpStatus::Unauthorized);
+			}
+			continue;
+		}
+		ASSERT_EQ(heads.size(), 2);
+		EXPECT_TRUE(heads[1].contains("\r\nAuthorization: " + c.answer)) << heads[1].toStdString();
+		EXPECT_FALSE(result.error);
+		EXPECT_EQ(result.status, HttpStatus::OK);
+	}
+	const QString log = readFile(logPath);
+	EXPECT_TRUE(log.contains(", challenge not answered: ")) << log.toStdString();
+	EXPECT_FALSE(log.contains("Secret-Pw-7"));
+	EXPECT_FALSE(log.contains("X-Injected"));
+	EXPECT_FALSE(log.contains("ad:min"));
 }

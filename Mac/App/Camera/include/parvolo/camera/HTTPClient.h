@@ -33,7 +33,9 @@ struct HttpResult {
 // cookies, cache, stored credentials or proxy; the camera's first
 // authentication challenge (Basic or Digest) is answered with the user and
 // password, both as UTF-8, a second one ends the request as a transport
-// error. A request that sees no traffic for 2 seconds fails with a time-out.
+// error. So do credentials that cannot be sent safely (a control
+// character; a colon in a user name for Basic): they never go out. A
+// request that sees no traffic for 2 seconds fails with a time-out.
 //
 // Requests run on the network thread, never on the caller's; several may
 // be under way at once. The client itself never changes after creation.
