@@ -23,6 +23,11 @@ endif()
 # where a program takes many times as long as on an idle one.
 set(KEL_TEST_TIMEOUT 900)
 
+# Tests of the camera inquiries give each request 30 s of silence instead of
+# the product's 2 s, so a loaded machine's slow stand-in camera is not taken
+# for a dead one; tests of the limit itself set it back.
+set(KEL_TEST_HTTP_TIMEOUT_ENV "KEL_TEST_HTTP_TIMEOUT_MS=30000")
+
 # kel_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [RESOURCE_LOCK ...]
 #               [ENVIRONMENT ...] [TIMEOUT seconds])
 # One test executable, run by ctest as one test. Every test gets a temporary

@@ -5,6 +5,8 @@
 
 #include <parvolo/model/AppLog.h>
 
+#include <kel/platform/Paths.h>
+
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -61,6 +63,17 @@ QByteArray requestTarget(const QUrl &url)
 	return copy.toEncoded(format);
 }
 
+// The idle limit of a request. Test builds can raise it, so that tests of
+// anything but the limit itself hold on a machine too loaded to answer
+// within 2 seconds. Qt's own reading of the environment, which is safe
+// while a test changes it.
+int requestTimeoutMs()
+{
+	bool set = false;
+	const int ms = qEnvironmentVariableIntValue("KEL_TEST_HTTP_TIMEOUT_MS", &set);
+	return kel::platform::isTestBuild() && set && ms > 0 ? ms : HTTPClient::kTimeoutMs;
+}
+
 QByteArray freshCnonce()
 {
 	quint32 words[4];
@@ -79,7 +92,7 @@ public:
 		: QObject(context), url_(url), user_(user), pass_(pass), promise_(std::move(promise))
 	{
 		idle_.setSingleShot(true);
-		idle_.setInterval(HTTPClient::kTimeoutMs);
+		idle_.setInterval(requestTimeoutMs());
 		connect(&idle_, &QTimer::timeout, this, [this] {
 			timedOut_ = true;
 			if (reply_)

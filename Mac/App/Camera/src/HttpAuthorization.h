@@ -46,9 +46,9 @@ struct AuthAnswer {
 // answer when no challenge can be answered. User name and password always
 // go as UTF-8 (RFC 7617, RFC 7616), in Normalization Form C when the
 // challenge carries charset=UTF-8; such a Digest challenge gets a user name
-// beyond printable ASCII as username*, one with userhash=true a hashed
-// user name. Credentials holding a control
-// character, or a colon in a user name for Basic, are refused instead.
+// beyond printable ASCII as username*, one with userhash=true a hashed user
+// name. Credentials holding a control character, or a colon in a user name
+// for Basic, are refused instead.
 AuthAnswer AnswerChallenges(const QList<AuthChallenge> &challenges, const AuthRequest &request);
 
 } // namespace parvolo::detail

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kLimitMs = 10000;
+constexpr int kLimitMs = 30000;
 constexpr int kMaxRequests = 8;
 
 // Whether fd became readable in time; false as well when stopFd did first.

@@ -9,7 +9,7 @@
 // An HTTP server on 127.0.0.1 that answers the first request with 401 and
 // the given WWW-Authenticate lines (each one a header line of its own) and
 // every later request with 200 and an empty body. It keeps the head of each
-// request exactly as it was sent. Gives up after 10 seconds without a
+// request exactly as it was sent. Gives up after 30 seconds without a
 // request, and takes at most a few.
 class ChallengeListener
 {

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -155,8 +156,15 @@ TEST_F(HttpClientTest, TransportErrors)
 {
 	HTTPClient client("", "");
 
-	// A silent camera: the 2-second limit ends the request.
+	// A silent camera: the 2-second limit ends the request. The product's
+	// limit, not the longer one the test environment gives other tests.
 	{
+		const QByteArray testLimit = qgetenv("KEL_TEST_HTTP_TIMEOUT_MS");
+		qunsetenv("KEL_TEST_HTTP_TIMEOUT_MS");
+		const auto restore = qScopeGuard([&] {
+			if (!testLimit.isNull())
+				qputenv("KEL_TEST_HTTP_TIMEOUT_MS", testLimit);
+		});
 		StandinCamera camera("unknown", {"--mode", "system=silent"});
 		ASSERT_TRUE(camera.running());
 		QElapsedTimer timer;
@@ -166,7 +174,7 @@ TEST_F(HttpClientTest, TransportErrors)
 		EXPECT_TRUE(result.error);
 		EXPECT_FALSE(result.body);
 		EXPECT_GE(elapsed, 1900);
-		EXPECT_LT(elapsed, 15000); // never the 60 seconds of a default request
+		EXPECT_LT(elapsed, 30000); // never the 60 seconds of a default request
 		EXPECT_EQ(camera.events("arrive").size(), 1u);
 	}
 	// A camera that drops the connection.

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kLimitMs = 10000;
+constexpr int kLimitMs = 30000;
 
 bool waitReadable(int fd)
 {

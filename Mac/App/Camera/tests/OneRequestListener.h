@@ -6,7 +6,7 @@
 
 // Takes one HTTP request on 127.0.0.1 and keeps its head exactly as it was
 // sent, for what an HTTP library would hide (a header with an empty value);
-// answers 200 with an empty body. Gives up after 10 seconds.
+// answers 200 with an empty body. Gives up after 30 seconds.
 class OneRequestListener
 {
 public:

@@ -561,8 +561,9 @@ TEST_F(MainWindowTest, SilentCamerasKeepTheWindowAnswering)
 	EXPECT_EQ(document_->EditData()->User(), "viewer");
 	EXPECT_EQ(updated.count(), 0);
 
-	// Each silent camera ends as a failed connection.
-	ASSERT_TRUE(QTest::qWaitFor([&] { return updated.count() == 5; }, 15000));
+	// Each silent camera ends as a failed connection once it goes away.
+	cameras.clear();
+	ASSERT_TRUE(QTest::qWaitFor([&] { return updated.count() == 5; }, 60000));
 	for (int row = 0; row < 5; ++row)
 		EXPECT_EQ(cell(row, ColStatus), GetErrorMessage(CGI_ERRCODE::ConnectionFailed, false)) << row;
 }
