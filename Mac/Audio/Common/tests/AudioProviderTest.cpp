@@ -23,6 +23,10 @@ namespace pattern = kel::standins::audiopattern;
 
 namespace {
 
+// Bound of every wait for an event: generous, since a loaded machine may
+// hold any thread up for long.
+constexpr auto kPatience = 30s;
+
 // Connects to the provider's port, retrying while its thread binds it.
 std::unique_ptr<LinkPeer> connectSender()
 {
@@ -48,22 +52,57 @@ std::vector<uint8_t> rawHeader(uint16_t marker, uint64_t length)
 	return bytes;
 }
 
+// AUDIO messages of blocks blocks of frames frames of the pattern from
+// first on, back to back.
+std::vector<uint8_t> audioMessages(uint64_t first, size_t blocks, size_t frames)
+{
+	std::vector<uint8_t> bytes;
+	for (size_t i = 0; i < blocks; i++) {
+		const std::vector<uint8_t> samples = pattern::block(first + i * frames, frames);
+		const std::vector<uint8_t> header = rawHeader(uint16_t(MARKER::AUDIO), 4 + samples.size());
+		bytes.insert(bytes.end(), header.begin(), header.end());
+		bytes.insert(bytes.end(), 4, 0); // the prefix
+		bytes.insert(bytes.end(), samples.begin(), samples.end());
+	}
+	return bytes;
+}
+
+// Reads one buffer from the provider and appends its frames that are not
+// silence to sound; false when it was all silence.
+bool popOnce(AudioProvider &provider, std::vector<uint8_t> &sound)
+{
+	std::vector<uint8_t> buffer(2048);
+	provider.PopData(buffer.data(), int64_t(buffer.size()));
+	bool heard = false;
+	for (size_t i = 0; i + 4 <= buffer.size(); i += 4) {
+		uint32_t frame;
+		std::memcpy(&frame, buffer.data() + i, 4);
+		if (frame != 0) {
+			sound.insert(sound.end(), buffer.begin() + long(i), buffer.begin() + long(i + 4));
+			heard = true;
+		}
+	}
+	return heard;
+}
+
 // Reads from the provider until count bytes arrived or time ran out; the
 // silence between is dropped.
 std::vector<uint8_t> popSound(AudioProvider &provider, size_t count, std::chrono::milliseconds timeout)
 {
 	std::vector<uint8_t> sound;
-	std::vector<uint8_t> buffer(2048);
 	const auto deadline = std::chrono::steady_clock::now() + timeout;
 	while (sound.size() < count && std::chrono::steady_clock::now() < deadline) {
-		provider.PopData(buffer.data(), int64_t(buffer.size()));
-		for (size_t i = 0; i + 4 <= buffer.size(); i += 4) {
-			uint32_t frame;
-			std::memcpy(&frame, buffer.data() + i, 4);
-			if (frame != 0)
-				sound.insert(sound.end(), buffer.begin() + long(i), buffer.begin() + long(i + 4));
-		}
-		std::this_thread::sleep_for(1ms);
+		if (!popOnce(provider, sound))
+			std::this_thread::sleep_for(1ms);
+	}
+	return sound;
+}
+
+// What the ring holds now, up to the first silence; waits for nothing.
+std::vector<uint8_t> soundInRing(AudioProvider &provider)
+{
+	std::vector<uint8_t> sound;
+	for (int calls = 0; calls < 10000 && popOnce(provider, sound); calls++) {
 	}
 	return sound;
 }
@@ -182,6 +221,46 @@ TEST_F(AudioProviderTest, BlocksKeepTheirOrder)
 		ASSERT_EQ(numbers.size(), 25 * kFrames);
 		for (size_t i = 0; i < numbers.size(); i++)
 			ASSERT_EQ(numbers[i], first + i) << "burst " << burst;
+	}
+}
+
+// A connection that ends right after its last blocks, at the end of the
+// stream or in a body cut short: once the receiver has ended it, every
+// block that arrived whole is in the ring, in order.
+TEST_F(AudioProviderTest, BlocksOfAnEndingConnectionAreAllPlayed)
+{
+	constexpr size_t kBlocks = 8; // well below the 31 chunks the ring holds
+	constexpr size_t kFrames = 480;
+	const std::vector<uint8_t> cutBody = [] {
+		auto bytes = rawHeader(uint16_t(MARKER::AUDIO), 4 + kFrames * 4);
+		bytes.resize(bytes.size() + 100, 0x5A);
+		return bytes;
+	}();
+	struct Case {
+		const char *name;
+		std::vector<uint8_t> after; // sent after the blocks, before the end
+	};
+	const Case cases[] = { { "end of stream", {} }, { "cut body", cutBody } };
+	uint64_t first = 1;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		// Again and again: the pool's workers often store every block
+		// before the end is read.
+		for (int round = 0; round < 20; round++) {
+			auto sender = connectSender();
+			ASSERT_TRUE(sender);
+			std::vector<uint8_t> bytes = audioMessages(first, kBlocks, kFrames);
+			bytes.insert(bytes.end(), c.after.begin(), c.after.end());
+			ASSERT_EQ(sender->sendRaw(bytes), int(bytes.size()));
+			sender->shutdownWrite();
+			ASSERT_TRUE(sender->waitForEnd(kPatience));
+			const std::vector<uint8_t> sound = soundInRing(*provider_);
+			const auto numbers = pattern::frames(sound.data(), sound.size());
+			ASSERT_EQ(numbers.size(), kBlocks * kFrames) << "round " << round;
+			for (size_t i = 0; i < numbers.size(); i++)
+				ASSERT_EQ(numbers[i], first + i) << "round " << round;
+			first += kBlocks * kFrames;
+		}
 	}
 }
 
