@@ -5,16 +5,25 @@
 //
 //   kel-audio-server --plugin PATH [--cycles N] [--frames N] [--stepped]
 //                    [--rate 44100|48000] [--wav FILE] [--wait-ms N]
+//                    [--sound-frames N] [--pace FIFO] [--pace-block-frames N]
+//
+// --sound-frames ends I/O as soon as N frames with sound were read (at most
+// --cycles cycles all the same). --pace gives a stand-in sender paced by FIFO
+// (kel-audio-sender --pace) credit for one block of --pace-block-frames
+// frames (480 unless told) for each such block read, and 8 blocks ahead.
 
 #include <AudioServer/PlugInHost.h>
 #include <AudioServer/StreamFormatCheck.h>
 #include <AudioServer/VirtualClock.h>
 #include <AudioServer/WavWriter.h>
 
+#include <kel/standins/CreditFifo.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -24,6 +33,10 @@ namespace {
 
 constexpr AudioObjectID kDevice = 3;
 
+// How far a paced sender may run ahead of what was read, in blocks: well
+// below the 31 chunks the plug-in's ring holds.
+constexpr uint64_t kPaceWindow = 8;
+
 struct Options {
 	std::string plugin;
 	std::string wav;
@@ -32,12 +45,16 @@ struct Options {
 	bool stepped = false;
 	Float64 rate = 0;
 	unsigned long waitMs = 0;
+	unsigned long soundFrames = 0;
+	std::string pace;
+	unsigned long paceBlockFrames = 480;
 };
 
 void usage()
 {
 	std::fprintf(stderr, "usage: kel-audio-server --plugin PATH [--cycles N] [--frames N] [--stepped]\n"
-			     "                        [--rate 44100|48000] [--wav FILE] [--wait-ms N]\n");
+			     "                        [--rate 44100|48000] [--wav FILE] [--wait-ms N]\n"
+			     "                        [--sound-frames N] [--pace FIFO] [--pace-block-frames N]\n");
 }
 
 bool parse(int argc, char **argv, Options &options)
@@ -61,11 +78,18 @@ bool parse(int argc, char **argv, Options &options)
 			options.rate = std::strtod(argv[++i], nullptr);
 		} else if (argument == "--wait-ms") {
 			options.waitMs = std::strtoul(argv[++i], nullptr, 10);
+		} else if (argument == "--sound-frames") {
+			options.soundFrames = std::strtoul(argv[++i], nullptr, 10);
+		} else if (argument == "--pace") {
+			options.pace = argv[++i];
+		} else if (argument == "--pace-block-frames") {
+			options.paceBlockFrames = std::strtoul(argv[++i], nullptr, 10);
 		} else {
 			return false;
 		}
 	}
-	return !options.plugin.empty() && options.frames > 0 && options.frames <= 65536;
+	return !options.plugin.empty() && options.frames > 0 && options.frames <= 65536 &&
+	       options.paceBlockFrames > 0;
 }
 
 // Sets the nominal rate through the configuration request and waits for the
@@ -79,7 +103,9 @@ bool changeRate(PlugInHost &host, Float64 rate)
 	const size_t before = host.configurationChanges().size();
 	if (host.setValue(kDevice, address(kAudioDevicePropertyNominalSampleRate), rate) != kAudioHardwareNoError)
 		return false;
-	return host.waitForConfigurationChanges(before + 1, std::chrono::seconds(5));
+	// Generous: the change is carried out by other threads, which a loaded
+	// machine may hold up.
+	return host.waitForConfigurationChanges(before + 1, std::chrono::seconds(30));
 }
 
 // Prints the rules the driver broke; true when there were any.
@@ -154,6 +180,16 @@ int main(int argc, char **argv)
 			return 1;
 		}
 	}
+	std::unique_ptr<kel::standins::CreditFifo> pace;
+	if (!options.pace.empty()) {
+		pace = std::make_unique<kel::standins::CreditFifo>(options.pace);
+		if (!pace->isOpen()) {
+			std::fprintf(stderr, "kel-audio-server: cannot open %s\n", options.pace.c_str());
+			host->stopIO();
+			return 1;
+		}
+		pace->grantUpTo(kPaceWindow);
+	}
 	if (options.waitMs > 0)
 		std::this_thread::sleep_for(std::chrono::milliseconds(options.waitMs));
 
@@ -164,8 +200,11 @@ int main(int argc, char **argv)
 	auto next = std::chrono::steady_clock::now();
 	std::vector<uint8_t> input;
 	unsigned long soundingFrames = 0;
+	unsigned long cycles = 0;
 	int status = 0;
-	for (unsigned long cycle = 0; cycle < options.cycles; cycle++) {
+	for (; cycles < options.cycles; cycles++) {
+		if (options.soundFrames > 0 && soundingFrames >= options.soundFrames)
+			break;
 		if (options.stepped) {
 			virtualclock::advance(ticksPerCycle);
 		} else {
@@ -182,13 +221,15 @@ int main(int argc, char **argv)
 			soundingFrames += sounds(input.data() + at, bytesPerFrame);
 		if (wav)
 			wav->write(input.data(), input.size());
+		if (pace)
+			pace->grantUpTo(kPaceWindow + soundingFrames / options.paceBlockFrames);
 	}
 
 	const OSStatus stopped = host->stopIO();
 	if (wav)
 		wav->close();
-	std::printf("io stopped (%d): %lu cycles of %u frames, %lu frames with sound\n", int(stopped),
-		    options.cycles, options.frames, soundingFrames);
+	std::printf("io stopped (%d): %lu cycles of %u frames, %lu frames with sound\n", int(stopped), cycles,
+		    options.frames, soundingFrames);
 	if (reportFaults(*host))
 		status = 1;
 	return stopped == kAudioHardwareNoError ? status : 1;

@@ -32,6 +32,8 @@ bool parseSenderOptions(int argc, char **argv, SenderOptions &options)
 			options.lingerMs = std::atoi(value);
 		else if (argument == "--report")
 			options.report = value;
+		else if (argument == "--pace")
+			options.pace = value;
 		else
 			return false;
 	}

@@ -24,6 +24,7 @@ struct SenderOptions {
 	bool tone = false;	 // a 440 Hz tone instead of the counting pattern
 	int connectTimeoutMs = 5000;
 	int lingerMs = 2000;	 // how long to wait for STOP after the last block
+	std::string pace;	 // FIFO that gives credit for each block (BlockCredit)
 	std::string report;	 // file for the report lines
 	SenderMode mode = SenderMode::Normal;
 };

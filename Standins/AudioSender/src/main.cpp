@@ -1,16 +1,23 @@
 // kel-audio-sender: a stand-in for the outside audio sender. Connects to the
 // audio plug-in's TCP port (retrying while the plug-in binds it), sends AUDIO
 // messages of interleaved stereo 16-bit samples in real time, reads the ACKs
-// on a thread of its own and ends on CONTROL STOP.
+// on a thread of its own, waits for the ACKs of what it sent and ends on
+// CONTROL STOP.
 //
 //   kel-audio-sender [--host H] [--port P] [--rate R] [--block-frames N]
 //                    [--blocks N] [--first-frame N] [--tone]
 //                    [--connect-timeout-ms N] [--linger-ms N] [--report FILE]
+//                    [--pace FIFO]
+//
+// With --pace, each block also waits for one byte of credit from FIFO (see
+// BlockCredit.h), so a reader of the sound can keep the sender from running
+// ahead of it.
 //
 // KEL_AUDIO_SENDER_MODE chooses a misbehaving mode (see SenderOptions.h).
 // The report file gets lines "key=value": connected, blocks_sent,
 // frames_sent, acks, stop_received, ended.
 
+#include "BlockCredit.h"
 #include "SenderOptions.h"
 
 #include <kel/standins/AudioPattern.h>
@@ -34,6 +41,11 @@ using kel::standins::LinkPeer;
 using KELCommunicator::socket::KELSocket;
 
 namespace {
+
+// Longest wait for the ACKs of the blocks sent, and for credit for a block;
+// both end at once when the connection ends.
+constexpr milliseconds kAckWait{ 30000 };
+constexpr milliseconds kCreditWait{ 30000 };
 
 struct Report {
 	bool connected = false;
@@ -118,14 +130,17 @@ std::vector<uint8_t> rawHeader(uint16_t marker, uint64_t length)
 	return bytes;
 }
 
-// Sends blocks in real time until count blocks went out, STOP arrived or
-// the connection ended.
+// Sends blocks in real time, each once it has credit, until count blocks
+// went out, STOP arrived or the connection ended.
 void sendBlocks(LinkPeer &peer, Samples &samples, const SenderOptions &options, uint64_t count,
-		const std::atomic<bool> &stop, Report &report)
+		const std::atomic<bool> &stop, Report &report, BlockCredit &credit)
 {
 	const auto period = duration<double>(double(options.blockFrames) / options.rate);
 	auto next = steady_clock::now();
-	for (uint64_t i = 0; (count == 0 || i < count) && !stop && !peer.ended(); i++) {
+	const auto giveUp = [&] { return stop || peer.ended(); };
+	for (uint64_t i = 0; (count == 0 || i < count) && !giveUp(); i++) {
+		if (!credit.take(giveUp, kCreditWait))
+			break;
 		try {
 			peer.communicator().SendAudio(samples.nextBlock());
 		} catch (const std::exception &) {
@@ -201,6 +216,14 @@ int main(int argc, char **argv)
 	}
 	report.connected = true;
 	Samples samples(options);
+	BlockCredit credit(options.pace);
+	if (!credit.usable()) {
+		std::fprintf(stderr, "kel-audio-sender: cannot open %s\n", options.pace.c_str());
+		report.write(options.report);
+		return 1;
+	}
+	// The AUDIO messages that the receiver is to acknowledge.
+	uint64_t acknowledged = 0;
 
 	switch (options.mode) {
 	case SenderMode::ShortBody: {
@@ -208,15 +231,16 @@ int main(int argc, char **argv)
 		message.push_back(0x11);
 		message.push_back(0x22);
 		peer->sendRaw(message);
-		sendBlocks(*peer, samples, options, options.blocks, stop, report);
+		acknowledged++;
+		sendBlocks(*peer, samples, options, options.blocks, stop, report, credit);
 		break;
 	}
 	case SenderMode::InvalidMarker:
-		sendBlocks(*peer, samples, options, options.blocks / 2, stop, report);
+		sendBlocks(*peer, samples, options, options.blocks / 2, stop, report, credit);
 		peer->sendRaw(rawHeader(9, 0));
 		break;
 	case SenderMode::CutBody: {
-		sendBlocks(*peer, samples, options, options.blocks / 2, stop, report);
+		sendBlocks(*peer, samples, options, options.blocks / 2, stop, report, credit);
 		std::vector<uint8_t> message = rawHeader(uint16_t(MARKER::AUDIO), 4 + options.blockFrames * 4);
 		message.resize(message.size() + 100, 0x5A);
 		peer->sendRaw(message);
@@ -231,14 +255,22 @@ int main(int argc, char **argv)
 		std::unique_ptr<LinkPeer> second = LinkPeer::connectTcp(options.host, options.port);
 		Samples secondSamples(secondOptions);
 		Report secondReport;
+		// Only the first connection is paced: the second's blocks wait
+		// in the receiver's backlog until the first has ended.
 		std::thread secondThread([&] {
 			std::atomic<bool> never{ false };
-			sendBlocks(*second, secondSamples, secondOptions, options.blocks, never, secondReport);
+			BlockCredit unlimited("");
+			sendBlocks(*second, secondSamples, secondOptions, options.blocks, never, secondReport,
+				   unlimited);
 		});
-		sendBlocks(*peer, samples, options, options.blocks, stop, report);
-		peer.reset(); // the first connection ends here
+		sendBlocks(*peer, samples, options, options.blocks, stop, report, credit);
+		// The first connection ends here, once the receiver has read all
+		// of it: closing with its ACKs unread would reset the connection
+		// and drop what the receiver had not read yet.
+		peer->waitForAcks(report.blocksSent, kAckWait);
+		peer.reset();
 		secondThread.join();
-		second->waitForAcks(secondReport.blocksSent, milliseconds(options.lingerMs));
+		second->waitForAcks(secondReport.blocksSent, kAckWait);
 		report.blocksSent += secondReport.blocksSent;
 		report.framesSent += secondReport.framesSent;
 		report.acks = second->ackCount();
@@ -246,11 +278,13 @@ int main(int argc, char **argv)
 		return 0;
 	}
 	default:
-		sendBlocks(*peer, samples, options, options.blocks, stop, report);
+		sendBlocks(*peer, samples, options, options.blocks, stop, report, credit);
 		break;
 	}
 
-	// Wait for the receiver's STOP or the end of the connection.
+	// The ACKs of everything sent, unless the connection ends first.
+	peer->waitForAcks(acknowledged + report.blocksSent, kAckWait);
+	// Then the receiver's STOP or the end of the connection.
 	const auto deadline = steady_clock::now() + milliseconds(options.lingerMs);
 	while (!stop && !peer->ended() && steady_clock::now() < deadline)
 		std::this_thread::sleep_for(milliseconds(10));

@@ -19,3 +19,15 @@ void AudioArrivalOrder::AudioProc(std::vector<uint8_t>)
 	}
 	_target.AudioProc(std::move(body));
 }
+
+void AudioArrivalOrder::StoreWaiting()
+{
+	std::lock_guard store(_storeMutex);
+	std::deque<std::vector<uint8_t>> waiting;
+	{
+		std::lock_guard lock(_queueMutex);
+		waiting.swap(_waiting);
+	}
+	for (std::vector<uint8_t> &body : waiting)
+		_target.AudioProc(std::move(body));
+}

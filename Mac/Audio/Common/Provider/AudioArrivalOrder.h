@@ -26,6 +26,10 @@ public:
 	// the body was handed in by Arrived().
 	void AudioProc(std::vector<uint8_t> unused) override;
 
+	// Receive loop, once the pool is gone: stores, in order, every body
+	// whose handling the pool dropped unrun.
+	void StoreWaiting();
+
 private:
 	KELCallbackObject &_target;
 	std::mutex _storeMutex; // held from taking a body until it is stored

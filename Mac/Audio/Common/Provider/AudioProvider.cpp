@@ -146,24 +146,33 @@ void AudioProvider::RecieveLoop(Communicator &communicator)
 {
 	KEL_AUDIO_LOG(kLogTrace, kEnterLine);
 
-	// Declared before the pool, so the pool's workers are joined before it
-	// goes away.
+	// Outlives the pool, so the pool's workers are joined before it goes
+	// away.
 	AudioArrivalOrder arrivals(_callback);
-	Parfane::TaskPool pool{ int(std::thread::hardware_concurrency()) };
-
-	while (_status.load() != STOPPING) {
-		auto [marker, body] = communicator.ReadData();
-		KEL_AUDIO_LOGF(kLogInfo, "recieve marker = {}", uint16_t(marker));
-		const Communicator::Handler handler = Communicator::Parse(marker);
-		if (marker == MARKER::AUDIO) {
-			arrivals.Arrived(std::move(body));
-			pool.enqueue(&KELCommunicator::CommunicatorCallback::AudioProc, &arrivals,
-				     std::vector<uint8_t>());
-		} else {
-			pool.enqueue(handler, &_callback, std::move(body));
+	try {
+		Parfane::TaskPool pool{ int(std::thread::hardware_concurrency()) };
+		while (_status.load() != STOPPING) {
+			auto [marker, body] = communicator.ReadData();
+			KEL_AUDIO_LOGF(kLogInfo, "recieve marker = {}", uint16_t(marker));
+			const Communicator::Handler handler = Communicator::Parse(marker);
+			if (marker == MARKER::AUDIO) {
+				arrivals.Arrived(std::move(body));
+				pool.enqueue(&KELCommunicator::CommunicatorCallback::AudioProc, &arrivals,
+					     std::vector<uint8_t>());
+			} else {
+				pool.enqueue(handler, &_callback, std::move(body));
+			}
+			if (uint16_t(marker) >= uint16_t(MARKER::NOTIFICATION))
+				communicator.SendAck();
 		}
-		if (uint16_t(marker) >= uint16_t(MARKER::NOTIFICATION))
-			communicator.SendAck();
+	} catch (...) {
+		// The connection ended and the pool dropped the blocks it had not
+		// handled yet. They arrived whole and were acknowledged, so they
+		// are still played, before the next sender is taken; only a Stop
+		// discards them.
+		if (_status.load() != STOPPING)
+			arrivals.StoreWaiting();
+		throw;
 	}
 	KEL_AUDIO_LOG(kLogTrace, kLeaveLine);
 }

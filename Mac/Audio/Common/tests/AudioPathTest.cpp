@@ -16,7 +16,8 @@ namespace {
 constexpr uint64_t kBlockFrames = 480;
 
 // lingerMs: how long the sender waits for STOP after its last block.
-std::vector<std::string> senderArguments(uint64_t blocks, uint64_t firstFrame = 1, int lingerMs = 2000)
+std::vector<std::string> senderArguments(uint64_t blocks, uint64_t firstFrame = 1,
+					 int lingerMs = int(std::chrono::milliseconds(kPatience).count()))
 {
 	return { "--blocks", std::to_string(blocks), "--first-frame", std::to_string(firstFrame),
 		 "--block-frames", std::to_string(kBlockFrames), "--linger-ms", std::to_string(lingerMs) };
@@ -35,33 +36,36 @@ std::vector<uint64_t> framesBetween(const std::vector<uint64_t> &numbers, uint64
 // A well-behaved sender right after: its frames come out whole and in order.
 void expectNewSenderIsServed(const std::string &name, uint64_t firstFrame)
 {
-	Sender sender(testFile(name), senderArguments(20, firstFrame, 100));
+	Pacer pacer(testFile(name + ".pace"), kBlockFrames);
+	Sender sender(testFile(name), senderArguments(20, firstFrame, 100), {}, &pacer);
 	ASSERT_TRUE(sender.started());
 	std::vector<uint8_t> sound;
 	const uint64_t last = firstFrame + 20 * kBlockFrames - 1;
-	runCyclesUntilFrame(last, 10s, sound);
+	runCyclesUntilFrame(last, kPatience, sound, &pacer);
 	EXPECT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), firstFrame, last), firstFrame, last));
-	EXPECT_TRUE(sender.wait(10s));
+	EXPECT_TRUE(sender.wait(kPatience));
 	EXPECT_EQ(sender.report()["acks"], "20");
 }
 
 TEST(AudioPath, SentAudioComesOutInOrderWithoutGaps)
 {
 	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
-	Sender sender(testFile("sender.report"), senderArguments(50));
+	Pacer pacer(testFile("sender.pace"), kBlockFrames);
+	Sender sender(testFile("sender.report"), senderArguments(50), {}, &pacer);
 	ASSERT_TRUE(sender.started());
 
 	std::vector<uint8_t> sound;
-	runCyclesUntilFrame(50 * kBlockFrames, 10s, sound);
+	runCyclesUntilFrame(50 * kBlockFrames, kPatience, sound, &pacer);
 	const std::vector<uint64_t> numbers = frameNumbers(sound);
-	// Silence until the sender connected, then every frame from the first.
-	EXPECT_EQ(numbers.front(), 0u);
+	// Every frame from the first, with nothing but silence around and
+	// between them (the sender may connect before the first cycle).
+	ASSERT_FALSE(numbers.empty());
 	EXPECT_EQ(numbers.back(), 0u);
 	EXPECT_TRUE(inOrderWithoutGaps(numbers, 1, 50 * kBlockFrames));
 
 	// Stopping I/O tells the sender and ends its connection.
 	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
-	ASSERT_EQ(sender.wait(10s), 0);
+	ASSERT_EQ(sender.wait(kPatience), 0);
 	auto report = sender.report();
 	EXPECT_EQ(report["blocks_sent"], "50");
 	EXPECT_EQ(report["acks"], "50");
@@ -96,25 +100,25 @@ TEST(AudioPath, MisbehavingSendersDoNotHurtTheHost)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.mode);
 		ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+		Pacer pacer(testFile(std::string(c.mode) + ".pace"), kBlockFrames);
 		Sender bad(testFile(std::string(c.mode) + ".report"),
-			   senderArguments(c.framesInOrder ? 20 : 20000, 1, 100), c.mode);
+			   senderArguments(c.framesInOrder ? 20 : 20000, 1, 100), c.mode, &pacer);
 		ASSERT_TRUE(bad.started());
 		std::vector<uint8_t> sound;
-		if (c.framesInOrder > 0)
-			runCyclesUntilFrame(c.framesInOrder, 10s, sound);
-		else
-			runCycles(700ms, sound);
+		// The flood is one-frame blocks of frame 1: once that is heard,
+		// the sender is connected and flooding.
+		runCyclesUntilFrame(c.framesInOrder > 0 ? c.framesInOrder : 1, kPatience, sound, &pacer);
 		if (c.framesInOrder > 0) {
 			EXPECT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), 1, 20 * kBlockFrames), 1,
 						       c.framesInOrder));
-			EXPECT_EQ(bad.wait(10s), 0);
+			EXPECT_EQ(bad.wait(kPatience), 0);
 			expectNewSenderIsServed(std::string(c.mode) + ".next.report", nextFirst);
 			nextFirst += 100000;
 			ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
 		} else {
 			// Stopping while a sender floods without reading does not hang.
 			ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
-			EXPECT_EQ(bad.wait(15s), 0);
+			EXPECT_EQ(bad.wait(kPatience), 0);
 		}
 	}
 	// And I/O goes on as before.
@@ -126,13 +130,14 @@ TEST(AudioPath, MisbehavingSendersDoNotHurtTheHost)
 TEST(AudioPath, SecondSenderIsServedAfterTheFirst)
 {
 	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
-	Sender sender(testFile("second.report"), senderArguments(20), "second-sender");
+	Pacer pacer(testFile("second.pace"), kBlockFrames);
+	Sender sender(testFile("second.report"), senderArguments(20), "second-sender", &pacer);
 	ASSERT_TRUE(sender.started());
 	const uint64_t firstEnd = 20 * kBlockFrames;
 	std::vector<uint8_t> sound;
-	runCyclesUntilFrame(2 * firstEnd, 10s, sound);
+	runCyclesUntilFrame(2 * firstEnd, kPatience, sound, &pacer);
 	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
-	EXPECT_TRUE(sender.wait(10s));
+	EXPECT_TRUE(sender.wait(kPatience));
 
 	const std::vector<uint64_t> numbers = frameNumbers(sound);
 	EXPECT_TRUE(inOrderWithoutGaps(framesBetween(numbers, 1, firstEnd), 1, firstEnd));
@@ -153,38 +158,52 @@ uint32_t le32(const std::vector<uint8_t> &bytes, size_t at)
 
 // The stand-in audio server program: loads the bundle, runs I/O in real
 // time and writes what it read to a WAV file in the format the plug-in
-// gives its input stream, at either rate.
+// gives its input stream, at either rate. It paces the sender by what it
+// reads and ends once it has read all of its sound.
 TEST(AudioServerProgram, WritesTheReceivedAudioToAWavFile)
 {
+	constexpr uint64_t kFrames = 50 * kBlockFrames;
 	for (const char *rate : { "48000", "44100" }) {
 		SCOPED_TRACE(rate);
 		const std::string wav = testFile(std::string("server") + rate + ".wav");
 		std::remove(wav.c_str());
+		// Made before either program starts, so the sender never finds
+		// the FIFO without a writer.
+		kel::standins::CreditFifo pace(testFile(std::string("program") + rate + ".pace"));
+		ASSERT_TRUE(pace.isOpen());
+		// At most 3000 cycles, 32 seconds at 48000, should the sound never
+		// come.
 		auto server = kel::platform::ChildProcess::launch(
-			standin("kel-audio-server"), { "--plugin", KEL_AUDIO_PLUGIN_PATH, "--rate", rate, "--cycles", "300",
-						       "--frames", "512", "--wav", wav });
+			standin("kel-audio-server"),
+			{ "--plugin", KEL_AUDIO_PLUGIN_PATH, "--rate", rate, "--cycles", "3000", "--frames", "512",
+			  "--sound-frames", std::to_string(kFrames), "--pace", pace.path(), "--pace-block-frames",
+			  std::to_string(kBlockFrames), "--wav", wav });
 		ASSERT_TRUE(server);
-		std::vector<std::string> arguments = senderArguments(50, 1, 8000);
-		arguments.insert(arguments.end(), { "--rate", rate });
+		std::vector<std::string> arguments = senderArguments(50);
+		arguments.insert(arguments.end(), { "--rate", rate, "--pace", pace.path() });
 		Sender sender(testFile(std::string("program") + rate + ".report"), arguments);
 		ASSERT_TRUE(sender.started());
-		ASSERT_EQ(server->waitFor(30s), 0);
-		EXPECT_EQ(sender.wait(10s), 0);
+		ASSERT_EQ(server->waitFor(2 * kPatience), 0);
+		EXPECT_EQ(sender.wait(kPatience), 0);
 		EXPECT_EQ(sender.report()["stop_received"], "1");
 
 		std::ifstream file(wav, std::ios::binary);
 		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-		ASSERT_EQ(bytes.size(), 44u + 300 * 512 * 4);
+		ASSERT_GE(bytes.size(), 44u + kFrames * 4);
+		const uint32_t dataBytes = le32(bytes, 40);
+		EXPECT_EQ(bytes.size(), 44u + dataBytes);
+		EXPECT_EQ(dataBytes % (512 * 4), 0u); // whole cycles
 		EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+		EXPECT_EQ(le32(bytes, 4), 36u + dataBytes);
 		EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
 		EXPECT_EQ(le32(bytes, 24), uint32_t(std::stoul(rate)));
 		EXPECT_EQ(le32(bytes, 28), uint32_t(std::stoul(rate)) * 4);
 		EXPECT_EQ(bytes[22], 2);  // channels
 		EXPECT_EQ(bytes[32], 4);  // bytes a frame
 		EXPECT_EQ(bytes[34], 16); // bits
-		EXPECT_EQ(le32(bytes, 40), 300u * 512 * 4);
+		EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
 		const std::vector<uint8_t> samples(bytes.begin() + 44, bytes.end());
-		EXPECT_TRUE(inOrderWithoutGaps(frameNumbers(samples), 1, 50 * kBlockFrames));
+		EXPECT_TRUE(inOrderWithoutGaps(frameNumbers(samples), 1, kFrames));
 	}
 }
 

@@ -23,10 +23,27 @@ namespace pattern = kel::standins::audiopattern;
 
 namespace {
 
+// Bound of every wait for an event: generous, since a loaded machine may
+// hold any thread up for long.
+constexpr auto kPatience = 30s;
+
+// Polls condition until it holds; false when kPatience passed first.
+template<typename Condition>
+bool eventually(Condition condition)
+{
+	const auto deadline = std::chrono::steady_clock::now() + kPatience;
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(1ms);
+	}
+	return true;
+}
+
 // Connects to the provider's port, retrying while its thread binds it.
 std::unique_ptr<LinkPeer> connectSender()
 {
-	const auto deadline = std::chrono::steady_clock::now() + 5s;
+	const auto deadline = std::chrono::steady_clock::now() + kPatience;
 	for (;;) {
 		try {
 			return LinkPeer::connectTcp("127.0.0.1", "18401");
@@ -48,22 +65,57 @@ std::vector<uint8_t> rawHeader(uint16_t marker, uint64_t length)
 	return bytes;
 }
 
+// AUDIO messages of blocks blocks of frames frames of the pattern from
+// first on, back to back.
+std::vector<uint8_t> audioMessages(uint64_t first, size_t blocks, size_t frames)
+{
+	std::vector<uint8_t> bytes;
+	for (size_t i = 0; i < blocks; i++) {
+		const std::vector<uint8_t> samples = pattern::block(first + i * frames, frames);
+		const std::vector<uint8_t> header = rawHeader(uint16_t(MARKER::AUDIO), 4 + samples.size());
+		bytes.insert(bytes.end(), header.begin(), header.end());
+		bytes.insert(bytes.end(), 4, 0); // the prefix
+		bytes.insert(bytes.end(), samples.begin(), samples.end());
+	}
+	return bytes;
+}
+
+// Reads one buffer from the provider and appends its frames that are not
+// silence to sound; false when it was all silence.
+bool popOnce(AudioProvider &provider, std::vector<uint8_t> &sound)
+{
+	std::vector<uint8_t> buffer(2048);
+	provider.PopData(buffer.data(), int64_t(buffer.size()));
+	bool heard = false;
+	for (size_t i = 0; i + 4 <= buffer.size(); i += 4) {
+		uint32_t frame;
+		std::memcpy(&frame, buffer.data() + i, 4);
+		if (frame != 0) {
+			sound.insert(sound.end(), buffer.begin() + long(i), buffer.begin() + long(i + 4));
+			heard = true;
+		}
+	}
+	return heard;
+}
+
 // Reads from the provider until count bytes arrived or time ran out; the
 // silence between is dropped.
 std::vector<uint8_t> popSound(AudioProvider &provider, size_t count, std::chrono::milliseconds timeout)
 {
 	std::vector<uint8_t> sound;
-	std::vector<uint8_t> buffer(2048);
 	const auto deadline = std::chrono::steady_clock::now() + timeout;
 	while (sound.size() < count && std::chrono::steady_clock::now() < deadline) {
-		provider.PopData(buffer.data(), int64_t(buffer.size()));
-		for (size_t i = 0; i + 4 <= buffer.size(); i += 4) {
-			uint32_t frame;
-			std::memcpy(&frame, buffer.data() + i, 4);
-			if (frame != 0)
-				sound.insert(sound.end(), buffer.begin() + long(i), buffer.begin() + long(i + 4));
-		}
-		std::this_thread::sleep_for(1ms);
+		if (!popOnce(provider, sound))
+			std::this_thread::sleep_for(1ms);
+	}
+	return sound;
+}
+
+// What the ring holds now, up to the first silence; waits for nothing.
+std::vector<uint8_t> soundInRing(AudioProvider &provider)
+{
+	std::vector<uint8_t> sound;
+	for (int calls = 0; calls < 10000 && popOnce(provider, sound); calls++) {
 	}
 	return sound;
 }
@@ -89,11 +141,13 @@ TEST_F(AudioProviderTest, AudioBlockIsAcknowledgedAndStoredWithoutItsPrefix)
 	ASSERT_TRUE(sender);
 	const std::vector<uint8_t> samples = pattern::block(1, 480); // 1920 bytes
 	sender->communicator().SendAudio(samples);
-	ASSERT_TRUE(sender->waitForAcks(1, 5s));
+	ASSERT_TRUE(sender->waitForAcks(1, kPatience));
+	EXPECT_EQ(popSound(*provider_, samples.size(), kPatience), samples);
 
-	EXPECT_EQ(popSound(*provider_, samples.size(), 5s), samples);
-	std::this_thread::sleep_for(50ms);
-	EXPECT_EQ(sender->ackCount(), 1u);
+	// A message that ends the connection unanswered: once it has ended,
+	// everything the receiver sent is in.
+	sender->sendRaw(rawHeader(9, 0));
+	ASSERT_TRUE(sender->waitForEnd(kPatience));
 	const auto received = sender->received();
 	ASSERT_EQ(received.size(), 1u);
 	EXPECT_EQ(received[0].marker, MARKER::ACK);
@@ -108,12 +162,13 @@ TEST_F(AudioProviderTest, OtherMessagesAreAcknowledgedAndAcksAreNot)
 	sender->communicator().SendNotification(KELCommunicator::protocol::NOTIFICATION(7));
 	sender->communicator().SendControl(CONTROL::STOP);
 	sender->communicator().SendReq(KELCommunicator::protocol::REQ_RESP(1));
-	// The last message makes sure everything before it was read.
 	sender->communicator().SendAudio(pattern::block(1, 4));
-	ASSERT_TRUE(sender->waitForAcks(4, 5s));
-	std::this_thread::sleep_for(100ms);
+	// The end of the connection, unanswered, makes sure every answer to
+	// the messages before it is in.
+	sender->sendRaw(rawHeader(9, 0));
+	ASSERT_TRUE(sender->waitForEnd(kPatience));
 	EXPECT_EQ(sender->ackCount(), 4u);
-	EXPECT_EQ(popSound(*provider_, 16, 2s), pattern::block(1, 4));
+	EXPECT_EQ(popSound(*provider_, 16, kPatience), pattern::block(1, 4));
 }
 
 // Faulty input ends (or not) the connection, and the next sender is served.
@@ -144,22 +199,22 @@ TEST_F(AudioProviderTest, FaultyInputNeverStopsTheNextSender)
 			ASSERT_TRUE(sender);
 			sender->sendRaw(c.bytes);
 			if (c.endsConnection) {
-				EXPECT_TRUE(sender->waitForEnd(5s));
+				EXPECT_TRUE(sender->waitForEnd(kPatience));
 				EXPECT_EQ(sender->ackCount(), 0u);
 				continue;
 			}
 			// The connection goes on: a following block still arrives.
 			sender->communicator().SendAudio(pattern::block(frame, 8));
-			ASSERT_TRUE(sender->waitForAcks(2, 5s));
-			EXPECT_EQ(popSound(*provider_, 32, 5s), pattern::block(frame, 8));
+			ASSERT_TRUE(sender->waitForAcks(2, kPatience));
+			EXPECT_EQ(popSound(*provider_, 32, kPatience), pattern::block(frame, 8));
 			frame += 8;
 		}
 		// A new sender right after.
 		auto next = connectSender();
 		ASSERT_TRUE(next);
 		next->communicator().SendAudio(pattern::block(frame, 8));
-		ASSERT_TRUE(next->waitForAcks(1, 5s));
-		EXPECT_EQ(popSound(*provider_, 32, 5s), pattern::block(frame, 8));
+		ASSERT_TRUE(next->waitForAcks(1, kPatience));
+		EXPECT_EQ(popSound(*provider_, 32, kPatience), pattern::block(frame, 8));
 		frame += 8;
 	}
 }
@@ -176,12 +231,52 @@ TEST_F(AudioProviderTest, BlocksKeepTheirOrder)
 		const uint64_t first = next;
 		for (int i = 0; i < 25; i++, next += kFrames)
 			sender->communicator().SendAudio(pattern::block(next, kFrames));
-		ASSERT_TRUE(sender->waitForAcks(uint64_t(burst + 1) * 25, 5s));
-		const std::vector<uint8_t> sound = popSound(*provider_, 25 * kFrames * 4, 5s);
+		ASSERT_TRUE(sender->waitForAcks(uint64_t(burst + 1) * 25, kPatience));
+		const std::vector<uint8_t> sound = popSound(*provider_, 25 * kFrames * 4, kPatience);
 		const auto numbers = pattern::frames(sound.data(), sound.size());
 		ASSERT_EQ(numbers.size(), 25 * kFrames);
 		for (size_t i = 0; i < numbers.size(); i++)
 			ASSERT_EQ(numbers[i], first + i) << "burst " << burst;
+	}
+}
+
+// A connection that ends right after its last blocks, at the end of the
+// stream or in a body cut short: once the receiver has ended it, every
+// block that arrived whole is in the ring, in order.
+TEST_F(AudioProviderTest, BlocksOfAnEndingConnectionAreAllPlayed)
+{
+	constexpr size_t kBlocks = 8; // well below the 31 chunks the ring holds
+	constexpr size_t kFrames = 480;
+	const std::vector<uint8_t> cutBody = [] {
+		auto bytes = rawHeader(uint16_t(MARKER::AUDIO), 4 + kFrames * 4);
+		bytes.resize(bytes.size() + 100, 0x5A);
+		return bytes;
+	}();
+	struct Case {
+		const char *name;
+		std::vector<uint8_t> after; // sent after the blocks, before the end
+	};
+	const Case cases[] = { { "end of stream", {} }, { "cut body", cutBody } };
+	uint64_t first = 1;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		// Again and again: the pool's workers often store every block
+		// before the end is read.
+		for (int round = 0; round < 20; round++) {
+			auto sender = connectSender();
+			ASSERT_TRUE(sender);
+			std::vector<uint8_t> bytes = audioMessages(first, kBlocks, kFrames);
+			bytes.insert(bytes.end(), c.after.begin(), c.after.end());
+			ASSERT_EQ(sender->sendRaw(bytes), int(bytes.size()));
+			sender->shutdownWrite();
+			ASSERT_TRUE(sender->waitForEnd(kPatience));
+			const std::vector<uint8_t> sound = soundInRing(*provider_);
+			const auto numbers = pattern::frames(sound.data(), sound.size());
+			ASSERT_EQ(numbers.size(), kBlocks * kFrames) << "round " << round;
+			for (size_t i = 0; i < numbers.size(); i++)
+				ASSERT_EQ(numbers[i], first + i) << "round " << round;
+			first += kBlocks * kFrames;
+		}
 	}
 }
 
@@ -190,17 +285,18 @@ TEST_F(AudioProviderTest, SecondSenderIsServedAfterTheFirstEnds)
 	auto first = connectSender();
 	ASSERT_TRUE(first);
 	first->communicator().SendAudio(pattern::block(1, 8));
-	ASSERT_TRUE(first->waitForAcks(1, 5s));
+	ASSERT_TRUE(first->waitForAcks(1, kPatience));
 
 	auto second = connectSender();
 	ASSERT_TRUE(second);
 	second->communicator().SendAudio(pattern::block(100, 8));
+	// Time for a wrong answer to come; nothing can show that none will.
 	std::this_thread::sleep_for(200ms);
 	EXPECT_EQ(second->ackCount(), 0u);
 
 	first.reset();
-	ASSERT_TRUE(second->waitForAcks(1, 5s));
-	EXPECT_EQ(popSound(*provider_, 64, 5s), [] {
+	ASSERT_TRUE(second->waitForAcks(1, kPatience));
+	EXPECT_EQ(popSound(*provider_, 64, kPatience), [] {
 		auto bytes = pattern::block(1, 8);
 		auto more = pattern::block(100, 8);
 		bytes.insert(bytes.end(), more.begin(), more.end());
@@ -213,11 +309,11 @@ TEST_F(AudioProviderTest, StopTellsTheSenderAndEndsItsConnection)
 	auto sender = connectSender();
 	ASSERT_TRUE(sender);
 	sender->communicator().SendAudio(pattern::block(1, 8));
-	ASSERT_TRUE(sender->waitForAcks(1, 5s));
+	ASSERT_TRUE(sender->waitForAcks(1, kPatience));
 
 	provider_->Stop();
 	EXPECT_FALSE(provider_->IsJoining());
-	ASSERT_TRUE(sender->waitForEnd(5s));
+	ASSERT_TRUE(sender->waitForEnd(kPatience));
 	const auto received = sender->received();
 	ASSERT_EQ(received.size(), 2u);
 	EXPECT_EQ(received[1].marker, MARKER::CONTROL);
@@ -231,8 +327,8 @@ TEST_F(AudioProviderTest, StopTellsTheSenderAndEndsItsConnection)
 	auto again = connectSender();
 	ASSERT_TRUE(again);
 	again->communicator().SendAudio(pattern::block(9, 8));
-	ASSERT_TRUE(again->waitForAcks(1, 5s));
-	EXPECT_EQ(popSound(*provider_, 32, 5s), pattern::block(9, 8));
+	ASSERT_TRUE(again->waitForAcks(1, kPatience));
+	EXPECT_EQ(popSound(*provider_, 32, kPatience), pattern::block(9, 8));
 }
 
 // A sender that never reads floods the receiver with messages whose ACKs
@@ -242,7 +338,7 @@ TEST_F(AudioProviderTest, StopDoesNotHangOnASenderThatReadsNothing)
 	auto socket = std::make_shared<KELCommunicator::socket::KELSocket>();
 	socket->socket(KELCommunicator::socket::KELSocket::SOCKET_DOMAIN::IPV4,
 		       KELCommunicator::socket::KELSocket::SOCKET_TYPE::STREAM);
-	const auto deadline = std::chrono::steady_clock::now() + 5s;
+	const auto deadline = std::chrono::steady_clock::now() + kPatience;
 	for (;;) {
 		try {
 			socket->connect("127.0.0.1", "18401");
@@ -256,19 +352,26 @@ TEST_F(AudioProviderTest, StopDoesNotHangOnASenderThatReadsNothing)
 	KELCommunicator::Communicator flood(socket);
 	const std::vector<uint8_t> tiny = pattern::block(1, 1);
 	std::atomic<bool> stop{ false };
+	std::atomic<bool> heldUp{ false };
+	std::atomic<bool> finished{ false };
 	std::thread flooder([&] {
 		for (int i = 0; i < 400000 && !stop; i++) {
 			try {
 				flood.SendAudio(tiny);
 			} catch (const std::exception &) {
+				heldUp = true;
 				std::this_thread::sleep_for(1ms);
 			}
 		}
+		finished = true;
 	});
-	std::this_thread::sleep_for(500ms);
+	// Stop once the receiver no longer takes what is sent: its unread ACKs
+	// have piled up.
+	eventually([&] { return heldUp || finished; });
 	provider_->Stop();
 	stop = true;
 	flooder.join();
+	EXPECT_TRUE(heldUp);
 	EXPECT_FALSE(provider_->IsJoining());
 }
 

@@ -59,6 +59,22 @@ std::map<std::string, std::string> Sender::report() const
 	return values;
 }
 
+Pacer::Pacer(std::string path, size_t blockFrames, size_t window)
+	: fifo_(std::move(path)), blockFrames_(blockFrames), window_(window)
+{
+	if (!fifo_.isOpen())
+		ADD_FAILURE() << "cannot open the FIFO " << fifo_.path();
+	fifo_.grantUpTo(window_);
+}
+
+void Pacer::heard(const std::vector<uint8_t> &input)
+{
+	for (const auto &number : kel::standins::audiopattern::frames(input.data(), input.size()))
+		if (number.value_or(0) != 0)
+			framesHeard_++;
+	fifo_.grantUpTo(window_ + framesHeard_ / blockFrames_);
+}
+
 std::vector<uint64_t> frameNumbers(const std::vector<uint8_t> &sound)
 {
 	std::vector<uint64_t> numbers;
@@ -67,22 +83,8 @@ std::vector<uint64_t> frameNumbers(const std::vector<uint8_t> &sound)
 	return numbers;
 }
 
-void runCycles(std::chrono::milliseconds duration, std::vector<uint8_t> &sound, UInt32 frames)
-{
-	const auto period = std::chrono::duration<double>(double(frames) / 48000.0);
-	const auto end = std::chrono::steady_clock::now() + duration;
-	auto next = std::chrono::steady_clock::now();
-	std::vector<uint8_t> input;
-	while (next < end) {
-		next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
-		std::this_thread::sleep_until(next);
-		const OSStatus status = host().runCycle(frames, input);
-		ASSERT_EQ(status, kAudioHardwareNoError);
-		sound.insert(sound.end(), input.begin(), input.end());
-	}
-}
-
-void runCyclesUntilFrame(uint64_t lastFrame, std::chrono::milliseconds timeout, std::vector<uint8_t> &sound)
+void runCyclesUntilFrame(uint64_t lastFrame, std::chrono::milliseconds timeout, std::vector<uint8_t> &sound,
+			 Pacer *pacer)
 {
 	constexpr UInt32 kFrames = 512;
 	const auto period = std::chrono::duration<double>(double(kFrames) / 48000.0);
@@ -95,6 +97,8 @@ void runCyclesUntilFrame(uint64_t lastFrame, std::chrono::milliseconds timeout, 
 		std::this_thread::sleep_until(next);
 		ASSERT_EQ(host().runCycle(kFrames, input), kAudioHardwareNoError);
 		sound.insert(sound.end(), input.begin(), input.end());
+		if (pacer)
+			pacer->heard(input);
 		if (!end) {
 			for (const auto &number : kel::standins::audiopattern::frames(input.data(), input.size()))
 				if (number == lastFrame)

@@ -6,6 +6,7 @@
 #include <AudioServer/PlugInHost.h>
 
 #include <kel/platform/ProcessLauncher.h>
+#include <kel/standins/CreditFifo.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audiotest {
@@ -37,17 +39,63 @@ inline std::string standin(const char *name)
 	return std::string(KEL_STANDIN_DIR) + "/" + name;
 }
 
+// Bound of every wait for an event: generous, since a loaded machine may
+// hold any thread or process up for long.
+inline constexpr std::chrono::seconds kPatience{ 30 };
+
+// Polls condition until it holds; false when kPatience passed first.
+template<typename Condition>
+bool eventually(Condition condition)
+{
+	const auto deadline = std::chrono::steady_clock::now() + kPatience;
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return true;
+}
+
+// Paces a sender by the sound that the cycles read: it may send at most
+// window blocks more than the cycles have read out whole, one byte of
+// credit a block through a FIFO. So its blocks never pile up beyond the 31
+// chunks the ring holds, however late the cycles or the sender run.
+class Pacer
+{
+public:
+	Pacer(std::string path, size_t blockFrames, size_t window = 8);
+
+	const std::string &path() const { return fifo_.path(); }
+
+	// Counts the frames of the counting pattern in one cycle's input and
+	// gives the credit they make room for.
+	void heard(const std::vector<uint8_t> &input);
+
+private:
+	kel::standins::CreditFifo fifo_;
+	size_t blockFrames_;
+	size_t window_;
+	uint64_t framesHeard_ = 0;
+};
+
 // The stand-in audio sender as a child process; mode empty for a
-// well-behaved sender.
+// well-behaved sender, pacer null for one that keeps real time only.
 class Sender
 {
 public:
-	Sender(const std::string &reportPath, std::vector<std::string> arguments, const std::string &mode = {})
+	Sender(const std::string &reportPath, std::vector<std::string> arguments, const std::string &mode = {},
+	       const Pacer *pacer = nullptr)
 		: report_(reportPath)
 	{
 		std::remove(report_.c_str());
 		arguments.push_back("--report");
 		arguments.push_back(report_);
+		arguments.push_back("--connect-timeout-ms");
+		arguments.push_back(std::to_string(std::chrono::milliseconds(kPatience).count()));
+		if (pacer) {
+			arguments.push_back("--pace");
+			arguments.push_back(pacer->path());
+		}
 		if (!mode.empty())
 			setenv("KEL_AUDIO_SENDER_MODE", mode.c_str(), 1);
 		process_ = kel::platform::ChildProcess::launch(standin("kel-audio-sender"), arguments);
@@ -68,14 +116,11 @@ private:
 // Frames of the counting pattern found in sound; 0 for silence.
 std::vector<uint64_t> frameNumbers(const std::vector<uint8_t> &sound);
 
-// Runs I/O cycles of frames frames in real time for duration, appending
-// what 'read' delivered to sound.
-void runCycles(std::chrono::milliseconds duration, std::vector<uint8_t> &sound, UInt32 frames = 512);
-
 // Runs I/O cycles in real time until the frame lastFrame of the counting
 // pattern came out (or timeout passed), then some more for the silence
-// after it.
-void runCyclesUntilFrame(uint64_t lastFrame, std::chrono::milliseconds timeout, std::vector<uint8_t> &sound);
+// after it; pacer, if any, learns what every cycle read.
+void runCyclesUntilFrame(uint64_t lastFrame, std::chrono::milliseconds timeout, std::vector<uint8_t> &sound,
+			 Pacer *pacer = nullptr);
 
 // Checks that the sound frames n..m appear in order without a gap, with
 // only silence around them; gives the first and last frame number.

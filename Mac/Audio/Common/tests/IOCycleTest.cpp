@@ -158,10 +158,12 @@ TEST(AudioIOCycle, ReadGivesSilenceAndWriteIsDropped)
 }
 
 // The I/O thread keeps reading while I/O is stopped and started again from
-// another thread: it never touches a provider that is going away.
+// another thread: it never touches a provider that is going away. Only a
+// stop during which reads went on counts.
 TEST(AudioIOCycle, ReadingWhileStoppingIsSafe)
 {
 	std::atomic<bool> done{ false };
+	std::atomic<uint64_t> reads{ 0 };
 	std::thread reader([&] {
 		std::vector<uint8_t> buffer(2048);
 		AudioServerPlugInIOCycleInfo cycle{};
@@ -169,17 +171,30 @@ TEST(AudioIOCycle, ReadingWhileStoppingIsSafe)
 			host().table().DoIOOperation(host().driver(), kDevice, kInputStream, 1,
 						     kAudioServerPlugInIOOperationReadInput, 512, &cycle, buffer.data(),
 						     nullptr);
+			reads++;
 		}
 	});
-	for (int i = 0; i < 5; i++) {
-		ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+	int overlapped = 0;
+	// No ASSERT while the reader runs: it must be joined.
+	for (int round = 0; round < 50 && overlapped < 5; round++) {
+		if (host().startIO() != kAudioHardwareNoError) {
+			ADD_FAILURE() << "StartIO failed";
+			break;
+		}
+		const uint64_t started = reads;
+		const bool reading = eventually([&] { return reads > started; });
+		const uint64_t before = reads;
+		EXPECT_EQ(host().stopIO(), kAudioHardwareNoError);
+		overlapped += reads > before;
+		if (!reading) {
+			ADD_FAILURE() << "the I/O thread did not read";
+			break;
+		}
 	}
 	done = true;
 	reader.join();
+	EXPECT_EQ(overlapped, 5);
 }
-
 
 // Runs I/O cycles on a thread of its own without pause, as the audio
 // server's I/O thread, until it is told to end: every cycle keeps the
@@ -217,39 +232,47 @@ private:
 	std::thread thread_;
 };
 
+// Every stop comes while the I/O thread cycles without pause: a cycle of
+// this run has completed before it.
 TEST(AudioIOCycle, IOStopsAndStartsWhileACycleRuns)
 {
 	{
 		IOThread io;
 		for (int i = 0; i < 8; i++) {
 			ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			const int started = io.completed();
+			ASSERT_TRUE(eventually([&] { return io.completed() > started; }));
 			ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
 		}
-		EXPECT_GT(io.completed(), 0);
 	}
 	EXPECT_EQ(isRunning(), 0u);
 }
 
 // A rate change while I/O runs: the host stops I/O, has the change made
-// and starts I/O again, while its I/O thread goes on cycling.
+// and starts I/O again, while its I/O thread goes on cycling. Cycles
+// complete before every change and after the last.
 TEST(AudioIOCycle, RateChangesWhileIORuns)
 {
 	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
 	{
 		IOThread io;
+		const auto cyclesGoOn = [&io] {
+			const int before = io.completed();
+			return eventually([&] { return io.completed() > before; });
+		};
 		for (const Float64 rate : { 44100.0, 48000.0, 44100.0, 48000.0 }) {
 			SCOPED_TRACE(rate);
+			ASSERT_TRUE(cyclesGoOn());
 			const size_t performed = host().configurationChanges().size();
 			ASSERT_EQ(host().setValue(kDevice, address(kAudioDevicePropertyNominalSampleRate), rate),
 				  kAudioHardwareNoError);
-			ASSERT_TRUE(host().waitForConfigurationChanges(performed + 1, std::chrono::seconds(5)));
+			ASSERT_TRUE(host().waitForConfigurationChanges(performed + 1, kPatience));
 			EXPECT_EQ(host().configurationChanges().back().result, kAudioHardwareNoError);
 			const auto format = host().inputFormat();
 			ASSERT_TRUE(format);
 			EXPECT_EQ(format->mSampleRate, rate);
 		}
-		EXPECT_GT(io.completed(), 0);
+		EXPECT_TRUE(cyclesGoOn());
 	}
 	EXPECT_EQ(isRunning(), 1u);
 	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);

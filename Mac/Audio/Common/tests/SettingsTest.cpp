@@ -116,7 +116,7 @@ TEST(AudioSettings, SampleRateChangesThroughTheHost)
 	// The setter only asks; the host's own thread carries the change out.
 	ASSERT_EQ(host().setValue(kDevice, at("nsrt"), Float64(44100)), kAudioHardwareNoError);
 	EXPECT_EQ(changedSelectors(kDevice), (std::vector<UInt32>{ AudioFourCC("nsrt") }));
-	ASSERT_TRUE(host().waitForConfigurationChanges(++performed, 5s));
+	ASSERT_TRUE(host().waitForConfigurationChanges(++performed, kPatience));
 	auto last = host().configurationChanges().back();
 	EXPECT_EQ(last.deviceID, kDevice);
 	EXPECT_EQ(last.action, 44100u);
@@ -128,7 +128,7 @@ TEST(AudioSettings, SampleRateChangesThroughTheHost)
 	AudioStreamBasicDescription format = streamFormat();
 	format.mSampleRate = 48000;
 	ASSERT_EQ(host().setValue(kInputStream, at("sfmt"), format), kAudioHardwareNoError);
-	ASSERT_TRUE(host().waitForConfigurationChanges(++performed, 5s));
+	ASSERT_TRUE(host().waitForConfigurationChanges(++performed, kPatience));
 	EXPECT_EQ(nominalRate(), 48000.0);
 
 	// The same rate asks for nothing; other rates and formats are refused.
@@ -143,9 +143,15 @@ TEST(AudioSettings, SampleRateChangesThroughTheHost)
 	fast.mSampleRate = 96000;
 	EXPECT_EQ(host().setValue(kInputStream, at("pft "), fast), kAudioHardwareIllegalOperationError);
 	EXPECT_EQ(host().setData(kInputStream, at("sfmt"), &fast, 39), kAudioHardwareBadPropertySizeError);
-	std::this_thread::sleep_for(100ms);
-	EXPECT_EQ(host().configurationChanges().size(), performed);
 	EXPECT_TRUE(host().changes().empty());
+	// A change asked for after them is the next one carried out: none of
+	// them asked for one.
+	ASSERT_EQ(host().setValue(kDevice, at("nsrt"), Float64(44100)), kAudioHardwareNoError);
+	ASSERT_TRUE(host().waitForConfigurationChanges(++performed, kPatience));
+	EXPECT_EQ(host().configurationChanges().size(), performed);
+	EXPECT_EQ(host().configurationChanges().back().action, 44100u);
+	ASSERT_EQ(host().setValue(kDevice, at("nsrt"), Float64(48000)), kAudioHardwareNoError);
+	ASSERT_TRUE(host().waitForConfigurationChanges(++performed, kPatience));
 
 	const AudioServerPlugInDriverInterface &table = host().table();
 	EXPECT_EQ(table.PerformDeviceConfigurationChange(host().driver(), kDevice, 32000, nullptr),
@@ -173,9 +179,15 @@ TEST(AudioSettings, BoxNameIsHandedOutWithAReference)
 TEST(AudioSettings, BoxIdentifyIsReportedLater)
 {
 	host().clearChanges();
+	const auto set = std::chrono::steady_clock::now();
 	ASSERT_EQ(host().setValue(kBox, at("iden"), UInt32(1)), kAudioHardwareNoError);
-	EXPECT_TRUE(changedSelectors(kBox).empty());
-	EXPECT_TRUE(host().waitForChange(kBox, AudioFourCC("iden"), 5s));
+	const bool reportedYet = !changedSelectors(kBox).empty();
+	// The report comes two seconds after the set; a test thread held up
+	// longer than that has nothing to say about "not yet".
+	if (std::chrono::steady_clock::now() - set < 2s) {
+		EXPECT_FALSE(reportedYet);
+	}
+	EXPECT_TRUE(host().waitForChange(kBox, AudioFourCC("iden"), kPatience));
 	EXPECT_EQ(host().setData(kBox, at("iden"), "x", 1), kAudioHardwareBadPropertySizeError);
 }
 
@@ -196,7 +208,7 @@ TEST(AudioSettings, BoxAcquiredIsKeptInStorage)
 	ASSERT_EQ(host().setValue(kBox, at("bxon"), UInt32(0)), kAudioHardwareNoError);
 	EXPECT_EQ(storedAcquired(), false);
 	EXPECT_EQ(changedSelectors(kBox), (std::vector<UInt32>{ AudioFourCC("bxon"), AudioFourCC("bdv#") }));
-	EXPECT_TRUE(host().waitForChange(kPlugIn, AudioFourCC("dev#"), 5s));
+	EXPECT_TRUE(host().waitForChange(kPlugIn, AudioFourCC("dev#"), kPatience));
 
 	std::vector<uint8_t> data;
 	EXPECT_EQ(host().getData(kPlugIn, at("dev#"), 64, data), kAudioHardwareNoError);
