@@ -215,27 +215,46 @@ TEST_F(SlotTwo, OnlyAFrameOfAtLeastTheSlotsSizeFillsTheBuffer)
 	}
 }
 
+// Leaves a socket file at path that nobody listens on, as a program that
+// ended without cleaning up does.
+void plantStaleSocket(const std::string &path)
+{
+	const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+	ASSERT_GE(fd, 0);
+	sockaddr_un address{};
+	address.sun_family = AF_UNIX;
+	std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+	EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+	close(fd);
+	EXPECT_TRUE(std::filesystem::is_socket(path));
+}
+
 TEST_F(SlotTwo, TheFallbackSocketFolderIsUsedOnlyWhenPrivate)
 {
 	ASSERT_TRUE(host);
 	WebcamSetup setup("fallback", { { "KEL_WEBCAM_COUNT", "1" } });
-	setup.writeMarker("4");
+	setup.writeMarker("2");
 	setenv("KEL_TEST_NO_UNIQUE_SOCKET_FOLDER", "1", 1);
 	const auto folder = setup.folder / "KEL_000001";
 	const std::string socketPath = (folder / "KELsocket.sock").string();
 
-	// Made when missing, then reused with its stale socket file replaced.
+	// Made when missing, then reused with a stale socket file replaced;
+	// each time the program connects and its frame arrives. A stop takes
+	// the socket file away and leaves the folder.
 	for (int start = 1; start <= 2; ++start) {
+		SCOPED_TRACE(start);
+		if (start == 2)
+			plantStaleSocket(socketPath);
 		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
 		ASSERT_TRUE(eventually([&] { return setup.launches().size() == size_t(start); }, 10s));
 		EXPECT_EQ(setup.launches().back().at(1), socketPath);
-		std::this_thread::sleep_for(100ms);
+		EXPECT_TRUE(eventually([&] { return countOf(setup.eventLog(1), "frame no = 0,") == size_t(start); }, 30s));
 		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+		EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socketPath)));
 	}
 	struct stat status {};
 	ASSERT_EQ(lstat(folder.c_str(), &status), 0);
 	EXPECT_EQ(status.st_mode & 0777, 0700u);
-	EXPECT_TRUE(std::filesystem::exists(socketPath));
 
 	// A folder that others can enter, or that belongs to someone else, is
 	// refused like any folder error: no program is started.
