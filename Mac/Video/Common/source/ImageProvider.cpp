@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <unistd.h>
@@ -25,6 +26,20 @@ std::mutex gRetryMutex;
 std::condition_variable gRetryCondition;
 
 const std::string kSeparator(92, '=');
+
+// The least time between two connection attempts. Test builds can stretch
+// it, so that a stop in the wait is told apart from one that waits it out.
+std::chrono::milliseconds RetryWait()
+{
+	constexpr std::chrono::milliseconds kRetryWait{ 500 };
+	if (auto wait = kel::platform::testOverride("KEL_TEST_RETRY_WAIT_MS")) {
+		char *end = nullptr;
+		const long milliseconds = std::strtol(wait->c_str(), &end, 10);
+		if (*end == '\0' && milliseconds > 0)
+			return std::chrono::milliseconds(milliseconds);
+	}
+	return kRetryWait;
+}
 
 } // namespace
 
@@ -227,8 +242,7 @@ void ImageProvider::MainLoop()
 		_callback.ResetImage();
 
 		std::unique_lock lock(gRetryMutex);
-		gRetryCondition.wait_for(lock, std::chrono::milliseconds(500),
-					 [this] { return _status.load() != RUNNING; });
+		gRetryCondition.wait_for(lock, RetryWait(), [this] { return _status.load() != RUNNING; });
 	}
 }
 
