@@ -132,9 +132,12 @@ TEST_F(SocketFolders, AStopRemovesOnlyTheSocketItBoundAndOnlyAnEmptyFolder)
 			  return std::set<std::string>{ "KELsocket.sock" };
 		  } },
 	};
+	int number = 0;
 	for (const auto &row : cases) {
 		SCOPED_TRACE(row.name);
-		WebcamSetup setup("meddle", { { "KEL_WEBCAM_FPS", "10" } });
+		// A folder of its own: the last case's program may still write its
+		// report into its folder.
+		WebcamSetup setup("meddle" + std::to_string(number++), { { "KEL_WEBCAM_FPS", "10" } });
 		const auto root = privateTempRoot(setup);
 		kel::camera::StreamConsumer consumer(*hosts.at(0), inspectPixels);
 		const std::filesystem::path folder =
