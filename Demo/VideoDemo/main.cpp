@@ -1,14 +1,16 @@
 // kel-video-demo: a camera-using program in the terminal.
 //
-//   kel-video-demo [--seconds N] [--slot S]
+//   kel-video-demo [--seconds N] [--frames F] [--slot S]
 //
 // The stand-in camera service loads one slot build of the video plug-in
 // (slot 1 unless told otherwise), starts its stream and drains its buffers
-// for N seconds (default 5). The plug-in starts the streaming program
-// "Webcam" from its folder, which sends a moving test pattern whose frame
-// numbers the demo reads back from the delivered pixels. Every second the
-// demo prints how many buffers were delivered and how many new frames from
-// the streaming program they carried, then it stops the stream.
+// for N seconds (default 5), or, with --frames, until F frames from the
+// streaming program have been received, for at most N seconds. The plug-in
+// starts the streaming program "Webcam" from its folder, which sends a
+// moving test pattern whose frame numbers the demo reads back from the
+// delivered pixels. Every second the demo prints how many buffers were
+// delivered and how many new frames from the streaming program they
+// carried, then it stops the stream.
 
 #include <kel/camera/PlugInHost.h>
 #include <kel/webcam/TestPattern.h>
@@ -33,14 +35,17 @@ int64_t frameNumber(const kel::camera::DeliveredFrame &frame, CVPixelBufferRef p
 int main(int argc, char **argv)
 {
 	int seconds = 5;
+	size_t wantedFrames = 0;
 	int slot = 1;
 	for (int i = 1; i < argc; ++i) {
 		if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
 			seconds = std::max(1, std::atoi(argv[++i]));
+		} else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
+			wantedFrames = size_t(std::max(1, std::atoi(argv[++i])));
 		} else if (!std::strcmp(argv[i], "--slot") && i + 1 < argc) {
 			slot = std::atoi(argv[++i]);
 		} else {
-			fmt::print(stderr, "usage: {} [--seconds N] [--slot 1-5]\n", argv[0]);
+			fmt::print(stderr, "usage: {} [--seconds N] [--frames F] [--slot 1-5]\n", argv[0]);
 			return 2;
 		}
 	}
@@ -70,12 +75,15 @@ int main(int argc, char **argv)
 		fmt::print(stderr, "the stream did not start: {}\n", kel::camera::statusText(status));
 		return 1;
 	}
-	fmt::print("Streaming for {} seconds...\n", seconds);
+	if (wantedFrames)
+		fmt::print("Streaming until {} frames are received, for at most {} seconds...\n", wantedFrames, seconds);
+	else
+		fmt::print("Streaming for {} seconds...\n", seconds);
 
 	std::set<int64_t> seen;
 	size_t width = 0;
 	size_t height = 0;
-	for (int second = 1; second <= seconds; ++second) {
+	for (int second = 1; second <= seconds && (!wantedFrames || seen.size() < wantedFrames); ++second) {
 		std::this_thread::sleep_for(std::chrono::seconds(1));
 		const auto frames = consumer.frames();
 		consumer.clear();
@@ -96,5 +104,5 @@ int main(int argc, char **argv)
 
 	host->stopStream();
 	fmt::print("Stopped: {} frames received in all.\n", seen.size());
-	return 0;
+	return seen.size() >= wantedFrames ? 0 : 1;
 }

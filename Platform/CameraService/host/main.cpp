@@ -13,6 +13,10 @@
 // the first fault the service notices (a bad buffer, a wrong property
 // answer, a callback out of turn) ends the program with status 1. A stream
 // that showed no frame of the streaming program in the whole run fails too.
+// The N seconds of a check count from the moment every stream shows frames
+// of the streaming program (the streams are checked from their start; a
+// busy machine may take a while to start the programs), waiting at most
+// 60 seconds for that.
 //
 // --row-padding makes the service's pixel buffers that many bytes wider per
 // row than the picture, as a real service may.
@@ -23,6 +27,7 @@
 #include "kel/camera/ServiceState.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +189,22 @@ int main(int argc, char **argv)
 		consumers.push_back(std::make_unique<kel::camera::StreamConsumer>(*hosts[i], inspector, drain));
 		if (OSStatus status = hosts[i]->startStream(); status != kCMIOHardwareNoError)
 			fmt::print(stderr, "start failed with {}\n", kel::camera::statusText(status));
+	}
+
+	if (check) {
+		const auto start = std::chrono::steady_clock::now();
+		const auto limit = start + std::chrono::seconds(60);
+		auto allShowFrames = [&] {
+			for (const auto &stream : checked)
+				if (stream->pictures() == 0)
+					return false;
+			return true;
+		};
+		while (!allShowFrames() && std::chrono::steady_clock::now() < limit)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		fmt::print("{} after {:.1f} seconds\n",
+			   allShowFrames() ? "every stream shows frames" : "not every stream shows frames",
+			   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 	}
 
 	uint64_t checkedBuffers = 0;

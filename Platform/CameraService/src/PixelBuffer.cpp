@@ -100,6 +100,7 @@ CVReturn CVPixelBufferCreate(CFAllocatorRef, size_t width, size_t height, uint32
 	auto *buffer = new (std::nothrow) __CVBuffer(width, height, pixelFormatType, bytesPerRow);
 	if (!buffer)
 		return kCVReturnAllocationFailed;
+	const bool mark = kel::camera::markNewPixelBuffers();
 	for (size_t plane = 0; plane < 2; ++plane) {
 		buffer->planes[plane] = PixelMemory::shared().take(buffer->planeBytes(plane));
 		if (!buffer->planes[plane]) {
@@ -108,7 +109,8 @@ CVReturn CVPixelBufferCreate(CFAllocatorRef, size_t width, size_t height, uint32
 		}
 		// A new buffer's pixels are undefined until written: whatever the
 		// plug-in leaves unwritten shows as a pattern that is no picture.
-		std::memset(buffer->planes[plane].get(), kUnwritten, buffer->planeBytes(plane));
+		if (mark)
+			std::memset(buffer->planes[plane].get(), kUnwritten, buffer->planeBytes(plane));
 	}
 	*pixelBufferOut = buffer;
 	return kCVReturnSuccess;

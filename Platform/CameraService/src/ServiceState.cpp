@@ -15,6 +15,7 @@ struct Registry {
 	OSStatus createFailure = 0;
 	OSStatus publishFailure = 0;
 	std::atomic<size_t> rowPadding{ 0 };
+	std::atomic<bool> markNewPixels{ true };
 };
 
 Registry &registry()
@@ -85,6 +86,16 @@ void setPixelRowPadding(size_t bytes)
 size_t pixelRowPadding()
 {
 	return registry().rowPadding.load();
+}
+
+void setMarkNewPixelBuffers(bool mark)
+{
+	registry().markNewPixels.store(mark);
+}
+
+bool markNewPixelBuffers()
+{
+	return registry().markNewPixels.load();
 }
 
 ClockState clockState(CFTypeRef clock)

@@ -92,6 +92,14 @@ public:
 		return _threads.size();
 	}
 
+	// True once the destructor has begun: no further task is started. May
+	// be asked from a running task or while the destructor waits for one.
+	bool isStopping() const
+	{
+		std::lock_guard lock(_mutex);
+		return _state == STOPPING;
+	}
+
 	// Queues handler(body) on object. The promise is never fulfilled: the
 	// future must not be waited on.
 	template<typename Callback, typename Object>

@@ -6,12 +6,18 @@
 // handing over a received body and the consumer releasing the buffer: the
 // handler storing the frame, and one timer tick making, filling, stamping
 // and queueing the buffer. The target: within 3 times one plain copy.
+//
+// The stand-in camera service fills every new pixel buffer with a marker
+// pattern to catch unwritten pixels; a real service does not, so the
+// plug-in's work is timed with that fill off, and the stand-in's making of
+// a buffer, with and without it, is reported apart.
 
 #include "Slot.h"
 #include "Stream.h"
 
 #include <KELCommunicator/Protocol.h>
 #include <kel/camera/PlugInHost.h>
+#include <kel/camera/ServiceState.h>
 #include <kel/platform/HostClock.h>
 #include <kel/webcam/TestPattern.h>
 
@@ -21,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -69,8 +76,48 @@ void PlainCopyOfAFrame(benchmark::State &state)
 }
 BENCHMARK(PlainCopyOfAFrame)->Unit(benchmark::kMicrosecond);
 
+// The stand-in service's marker fill of new pixel buffers, off for a scope.
+class NoMarkerFill
+{
+public:
+	NoMarkerFill() : _was(kel::camera::markNewPixelBuffers()) { kel::camera::setMarkNewPixelBuffers(false); }
+	~NoMarkerFill() { kel::camera::setMarkNewPixelBuffers(_was); }
+	NoMarkerFill(const NoMarkerFill &) = delete;
+	NoMarkerFill &operator=(const NoMarkerFill &) = delete;
+
+private:
+	const bool _was;
+};
+
+// The stand-in service making and releasing one pixel buffer of the slot's
+// size, with its marker fill (argument 1) or without (0): the part of the
+// service's cost that is not the plug-in's.
+void ServiceMakesAPixelBuffer(benchmark::State &state)
+{
+	std::optional<NoMarkerFill> noFill;
+	if (state.range(0) == 0)
+		noFill.emplace();
+	const Slot &slot = ThisSlot();
+	uint64_t nanos = 0;
+	for (auto _ : state) {
+		const uint64_t start = kel::platform::hostTimeNanos();
+		CVPixelBufferRef pixels = nullptr;
+		if (CVPixelBufferCreate(kCFAllocatorDefault, size_t(slot.width), size_t(slot.height),
+					kCVPixelFormatType_420YpCbCr8BiPlanarFullRange, nullptr, &pixels) != kCVReturnSuccess) {
+			state.SkipWithError("no pixel buffer");
+			break;
+		}
+		CFRelease(pixels);
+		nanos += kel::platform::hostTimeNanos() - start;
+	}
+	if (state.iterations())
+		state.counters["plain_copies"] = double(nanos) / double(state.iterations()) / plainCopyNanos();
+}
+BENCHMARK(ServiceMakesAPixelBuffer)->ArgName("marker_fill")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void PlugInWorkPerFrame(benchmark::State &state)
 {
+	const NoMarkerFill noFill;
 	auto stream = Stream::Create();
 	CMSimpleQueueRef queue = stream->copyBufferQueueWithAlteredProc(nullptr, nullptr);
 	KELCallbackObject &callback = stream->provider().Callback();

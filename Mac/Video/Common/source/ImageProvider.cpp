@@ -8,14 +8,11 @@
 #include <kel/platform/Paths.h>
 #include <kel/platform/ProcessLauncher.h>
 
-#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using KELCommunicator::Communicator;
@@ -29,6 +26,20 @@ std::mutex gRetryMutex;
 std::condition_variable gRetryCondition;
 
 const std::string kSeparator(92, '=');
+
+// The least time between two connection attempts. Test builds can stretch
+// it, so that a stop in the wait is told apart from one that waits it out.
+std::chrono::milliseconds RetryWait()
+{
+	constexpr std::chrono::milliseconds kRetryWait{ 500 };
+	if (auto wait = kel::platform::testOverride("KEL_TEST_RETRY_WAIT_MS")) {
+		char *end = nullptr;
+		const long milliseconds = std::strtol(wait->c_str(), &end, 10);
+		if (*end == '\0' && milliseconds > 0)
+			return std::chrono::milliseconds(milliseconds);
+	}
+	return kRetryWait;
+}
 
 } // namespace
 
@@ -104,6 +115,9 @@ void ImageProvider::Stop()
 		server->close();
 	if (auto client = _client.load())
 		client->close();
+	// Nobody can connect any more; a program still connected keeps its
+	// connection without the file.
+	_socketFolder.reset();
 
 	_communicator.store(nullptr);
 	_server.store(nullptr);
@@ -161,25 +175,6 @@ void ImageProvider::GetImage(const Plane &plane0, const Plane &plane1)
 	ZeroRows(plane1);
 }
 
-std::string ImageProvider::MakeSocketFolder() const
-{
-	std::string unique = kel::platform::tempPath("KEL_XXXXXX");
-	// Test builds can make the unique folder fail, to reach the fallback.
-	if (!kel::platform::testOverride("KEL_TEST_NO_UNIQUE_SOCKET_FOLDER") && mkdtemp(unique.data()))
-		return unique;
-
-	// The fallback lies at a fixed name in the shared temporary folder: use
-	// it only when it is a folder of ours that nobody else can enter.
-	const std::string fallback = kel::platform::tempPath(fmt::format("{}{}", "KEL_00000", ThisSlot().index));
-	if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST)
-		throw std::runtime_error(fmt::format("socket folder failure({})", errno));
-	struct stat status {};
-	if (lstat(fallback.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
-	    (status.st_mode & 077) != 0)
-		throw std::runtime_error("socket folder failure(not private)");
-	return fallback;
-}
-
 void ImageProvider::InvokeWebcam(const std::string &socketPath)
 {
 	KEL_TRACE();
@@ -205,12 +200,13 @@ void ImageProvider::MainLoop()
 	KEL_TRACE();
 	std::string socketPath;
 	try {
-		const std::string folder = MakeSocketFolder();
-		socketPath = fmt::format("{}/{}", folder, "KELsocket.sock");
+		_socketFolder = std::make_unique<SocketFolder>();
+		socketPath = _socketFolder->socketPath();
 		auto server = std::make_shared<KELSocket>();
 		_server.store(server);
 		server->socket(KELSocket::SOCKET_DOMAIN::LOCAL, KELSocket::SOCKET_TYPE::STREAM);
 		server->bind(socketPath, "");
+		_socketFolder->SocketBound();
 		server->listen(1);
 	} catch (const std::exception &failure) {
 		KEL_LOG_AS(kelvideo::Danger, failure.what(), "MainLoop");
@@ -246,8 +242,7 @@ void ImageProvider::MainLoop()
 		_callback.ResetImage();
 
 		std::unique_lock lock(gRetryMutex);
-		gRetryCondition.wait_for(lock, std::chrono::milliseconds(500),
-					 [this] { return _status.load() != RUNNING; });
+		gRetryCondition.wait_for(lock, RetryWait(), [this] { return _status.load() != RUNNING; });
 	}
 }
 

@@ -7,6 +7,7 @@
 
 #include "KELCallbackObject.h"
 #include "SharedSlot.h"
+#include "SocketFolder.h"
 
 #include <KELCommunicator/Communicator.h>
 #include <KELCommunicator/KELSocket.h>
@@ -71,7 +72,6 @@ public:
 private:
 	void MainLoop();
 	void RecieveLoop(KELCommunicator::Communicator &communicator);
-	std::string MakeSocketFolder() const;
 	void InvokeWebcam(const std::string &socketPath);
 	void Accept();
 
@@ -81,6 +81,9 @@ private:
 	SharedSlot<KELCommunicator::socket::KELSocket> _client;
 	SharedSlot<KELCommunicator::socket::KELSocket> _server;
 	std::vector<std::thread> _threads;
+	// What the loop thread of the current start made in the temporary
+	// folder; taken away by Stop once that thread has ended.
+	std::unique_ptr<SocketFolder> _socketFolder;
 
 	// Start and Stop come from host threads; one at a time.
 	std::mutex _control;

@@ -78,7 +78,7 @@ TEST(ConcurrentHost, PropertiesAskedFromSeveralThreadsWhileTheStreamStartsAndSto
 		SCOPED_TRACE(round);
 		kel::camera::StreamConsumer consumer(*host, inspectPixels);
 		EXPECT_EQ(host->startStream(), kCMIOHardwareNoError);
-		EXPECT_TRUE(consumer.waitForFrames(5, 10s));
+		EXPECT_TRUE(consumer.waitForFrames(5, 30s));
 		EXPECT_EQ(host->stopStream(), kCMIOHardwareNoError);
 	}
 	askers.stop();

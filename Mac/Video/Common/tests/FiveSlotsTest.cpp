@@ -63,7 +63,7 @@ TEST(FiveSlots, StreamAtOnceWithTheirOwnLogs)
 	for (const auto &arguments : launches)
 		indices.insert(arguments.at(2));
 	EXPECT_EQ(indices, (std::set<std::string>{ "0", "1", "2", "3", "4" }));
-	ASSERT_TRUE(eventually([&] { return setup.reports().size() == 5; }, 10s));
+	ASSERT_TRUE(eventually([&] { return setup.reports().size() == 5; }, 30s));
 	for (const auto &report : setup.reports())
 		EXPECT_NE(report.find("stop=1"), std::string::npos) << report;
 

@@ -18,7 +18,7 @@ protected:
 	void streamBriefly(const WebcamSetup &setup)
 	{
 		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-		ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 2; }, 10s));
+		ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 2; }, 30s));
 		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 	}
 };

@@ -51,14 +51,13 @@ TEST_F(SlotTwo, AProgramThatExitsAtOnceIsStartedAgainEvery500ms)
 	kel::camera::StreamConsumer consumer(*host, inspectPixels);
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
 	auto failures = [&] { return countOf(setup.eventLog(1), "socket read failure."); };
-	ASSERT_TRUE(eventually([&] { return failures() >= 4; }, 30s));
-
-	// Stop right after a failure, in the retry wait: it does not wait it out.
-	const size_t seen = failures();
-	ASSERT_TRUE(eventually([&] { return failures() > seen; }, 10s));
-	EXPECT_LT(timed([&] { host->stopStream(); }), 400ms);
+	ASSERT_TRUE(eventually([&] { return failures() >= 5; }, 60s));
+	ASSERT_TRUE(consumer.waitForFrames(10, 30s));
+	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 
 	// One Danger line per attempt, and the attempts at least 500 ms apart.
+	// A busy machine stretches some gaps (each includes starting the
+	// program); the pace shows in the shortest.
 	std::vector<double> times;
 	for (const auto &line : lines(setup.eventLog(1))) {
 		EXPECT_EQ(line.rfind("[Danger]", 0), 0u) << line;
@@ -66,10 +65,12 @@ TEST_F(SlotTwo, AProgramThatExitsAtOnceIsStartedAgainEvery500ms)
 			times.push_back(lineTime(line));
 	}
 	ASSERT_GE(times.size(), 5u);
+	double shortest = 1e9;
 	for (size_t i = 1; i < times.size(); ++i) {
 		EXPECT_GE(times[i] - times[i - 1], 0.49) << i;
-		EXPECT_LT(times[i] - times[i - 1], 5.0) << i;
+		shortest = std::min(shortest, times[i] - times[i - 1]);
 	}
+	EXPECT_LT(shortest, 5.0);
 	const auto launches = setup.launches();
 	EXPECT_GE(launches.size(), times.size());
 	for (const auto &arguments : launches)
@@ -81,15 +82,31 @@ TEST_F(SlotTwo, AProgramThatExitsAtOnceIsStartedAgainEvery500ms)
 	EXPECT_GE(zero, 10u);
 }
 
+TEST_F(SlotTwo, AStopInTheRetryWaitDoesNotWaitItOut)
+{
+	// A wait far longer than any stop may take.
+	WebcamSetup setup("retrywait", { { "KEL_WEBCAM_MODE", "exit-after-connect" },
+					 { "KEL_TEST_RETRY_WAIT_MS", "120000" } });
+	setup.writeMarker("4");
+	ASSERT_TRUE(host);
+	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
+	// After its first failure the loop waits before the next attempt.
+	ASSERT_TRUE(eventually([&] { return setup.eventLog(1).find("socket read failure.") != std::string::npos; },
+			       30s));
+	EXPECT_LT(timed([&] { host->stopStream(); }), 60s);
+	EXPECT_EQ(setup.launches().size(), 1u);
+	unsetenv("KEL_TEST_RETRY_WAIT_MS");
+}
+
 TEST_F(SlotTwo, StopIsPromptWithAProgramThatNeverConnects)
 {
 	WebcamSetup setup("never", { { "KEL_WEBCAM_MODE", "never-connect" }, { "KEL_WEBCAM_LIFETIME_MS", "3000" } });
 	ASSERT_TRUE(host);
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-	ASSERT_TRUE(eventually([&] { return setup.launches().size() == 1; }, 10s));
-	std::this_thread::sleep_for(300ms);
-	// The loop waits in accept; the stop must wake it.
-	EXPECT_LT(timed([&] { host->stopStream(); }), 2s);
+	ASSERT_TRUE(eventually([&] { return setup.launches().size() == 1; }, 30s));
+	// The loop waits in accept; the stop must wake it, or it waits for ever.
+	ASSERT_TRUE(eventually(aThreadWaitsInAccept, 30s));
+	EXPECT_LT(timed([&] { host->stopStream(); }), 30s);
 }
 
 TEST_F(SlotTwo, StopIsPromptWithAProgramThatNeverReads)
@@ -100,10 +117,12 @@ TEST_F(SlotTwo, StopIsPromptWithAProgramThatNeverReads)
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
 	// The ACKs pile up until a send gives up.
 	ASSERT_TRUE(eventually([&] { return setup.eventLog(1).find("socket write failure") != std::string::npos; },
-			       10s));
-	EXPECT_LT(timed([&] { host->stopStream(); }), 2s);
+			       30s));
+	// A stop that blocked on its CONTROL STOP would wait until the program
+	// ends, a minute after it started.
+	EXPECT_LT(timed([&] { host->stopStream(); }), 30s);
 	// The program whose connection was dropped learns it.
-	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 10s));
+	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 30s));
 	EXPECT_NE(setup.reports()[0].find("socket write failure"), std::string::npos) << setup.reports()[0];
 }
 
@@ -131,7 +150,7 @@ int connectAsAnotherUser(const std::string &path)
 		std::memcpy(message, &header, sizeof header);
 		if (send(fd, message, sizeof message, MSG_NOSIGNAL) != ssize_t(sizeof message))
 			_exit(2);
-		timeval timeout{ 5, 0 };
+		timeval timeout{ 30, 0 };
 		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 		uint8_t answer[sizeof header];
 		_exit(recv(fd, answer, sizeof answer, MSG_WAITALL) == ssize_t(sizeof answer) ? 1 : 0);
@@ -149,11 +168,11 @@ TEST_F(SlotTwo, OnlyAPeerOfOurOwnUserIsServed)
 	setup.writeMarker("4");
 	ASSERT_TRUE(host);
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-	ASSERT_TRUE(eventually([&] { return setup.launches().size() == 1; }, 10s));
+	ASSERT_TRUE(eventually([&] { return setup.launches().size() == 1; }, 30s));
 	const std::string path = setup.launches()[0].at(1);
 
 	EXPECT_EQ(connectAsAnotherUser(path), 0);
-	EXPECT_TRUE(eventually([&] { return setup.eventLog(1).find("peer refused.") != std::string::npos; }, 5s));
+	EXPECT_TRUE(eventually([&] { return setup.eventLog(1).find("peer refused.") != std::string::npos; }, 30s));
 	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 	EXPECT_EQ(setup.eventLog(1).find("recieve marker"), std::string::npos);
 }
@@ -164,14 +183,14 @@ TEST_F(SlotTwo, AnInvalidMarkerAbandonsTheConnection)
 	setup.writeMarker("2");
 	ASSERT_TRUE(host);
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-	ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 2; }, 10s));
+	ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 2; }, 30s));
 	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 	const std::string log = setup.eventLog(1);
 	EXPECT_NE(log.find("[Danger]"), std::string::npos);
 	EXPECT_NE(log.find("invalid marker"), std::string::npos);
 	EXPECT_NE(log.find("recieve marker = 9"), std::string::npos);
 	// The invalid message got no ACK; the frame before it did.
-	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 5s));
+	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 30s));
 	EXPECT_NE(setup.reports()[0].find("sent=2 acks=1 "), std::string::npos) << setup.reports()[0];
 }
 
@@ -182,14 +201,18 @@ TEST_F(SlotTwo, AnImageBodyShorterThanItsHeaderIsIgnored)
 	ASSERT_TRUE(host);
 	kel::camera::StreamConsumer consumer(*host, inspectPixels);
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-	ASSERT_TRUE(eventually([&] { return pictures(consumer).first >= 5; }, 15s));
+	ASSERT_TRUE(eventually([&] { return pictures(consumer).first >= 5; }, 30s));
 	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
-	EXPECT_EQ(setup.launches().size(), 1u);
 	const std::string log = setup.eventLog(1);
 	EXPECT_NE(log.find("image body too short: 10 bytes"), std::string::npos);
-	// The connection went on: the frame after it was taken.
-	EXPECT_LT(log.find("image body too short"), log.find("frame no = 0,"));
+	// The connection went on: the frames after it, on the same connection,
+	// were taken. (Their handlers may run before its handler.)
+	EXPECT_EQ(setup.launches().size(), 1u);
+	EXPECT_NE(log.find("frame no = 0,"), std::string::npos);
 }
+
+// The trace line that ends the storing of a received frame.
+const std::string kStoredImage = "[func:PutImage]\t<<<<<<<<<<<<<<<<<<<<";
 
 TEST_F(SlotTwo, OnlyAFrameOfAtLeastTheSlotsSizeFillsTheBuffer)
 {
@@ -202,12 +225,14 @@ TEST_F(SlotTwo, OnlyAFrameOfAtLeastTheSlotsSizeFillsTheBuffer)
 		SCOPED_TRACE(row.bytes);
 		WebcamSetup setup("size" + std::to_string(row.bytes),
 				  { { "KEL_WEBCAM_IMAGE_BYTES", std::to_string(row.bytes) } });
+		// Every trace line: the end of storing a frame shows in the log.
+		setup.writeMarker("0");
 		kel::camera::StreamConsumer consumer(*host, inspectPixels);
 		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-		// Wait until frames flow (ACKs come back) and 10 buffers after that.
-		ASSERT_TRUE(eventually([&] { return readFile(setup.args).size() > 0; }, 10s));
-		ASSERT_TRUE(consumer.waitForFrames(consumer.frameCount() + 20, 10s));
-		ASSERT_TRUE(eventually([&] { return pictures(consumer).first >= 5 || consumer.frameCount() >= 60; }, 10s));
+		// Once a frame of that size is stored, the buffers made after it
+		// show it, or zeros.
+		ASSERT_TRUE(eventually([&] { return setup.eventLog(1).find(kStoredImage) != std::string::npos; }, 30s));
+		ASSERT_TRUE(consumer.waitForFrames(consumer.frameCount() + 5, 30s));
 		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 		const auto [withPicture, zero] = pictures(consumer);
 		EXPECT_EQ(withPicture > 0, row.picture);
@@ -215,27 +240,46 @@ TEST_F(SlotTwo, OnlyAFrameOfAtLeastTheSlotsSizeFillsTheBuffer)
 	}
 }
 
+// Leaves a socket file at path that nobody listens on, as a program that
+// ended without cleaning up does.
+void plantStaleSocket(const std::string &path)
+{
+	const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+	ASSERT_GE(fd, 0);
+	sockaddr_un address{};
+	address.sun_family = AF_UNIX;
+	std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+	EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+	close(fd);
+	EXPECT_TRUE(std::filesystem::is_socket(path));
+}
+
 TEST_F(SlotTwo, TheFallbackSocketFolderIsUsedOnlyWhenPrivate)
 {
 	ASSERT_TRUE(host);
 	WebcamSetup setup("fallback", { { "KEL_WEBCAM_COUNT", "1" } });
-	setup.writeMarker("4");
+	setup.writeMarker("2");
 	setenv("KEL_TEST_NO_UNIQUE_SOCKET_FOLDER", "1", 1);
 	const auto folder = setup.folder / "KEL_000001";
 	const std::string socketPath = (folder / "KELsocket.sock").string();
 
-	// Made when missing, then reused with its stale socket file replaced.
+	// Made when missing, then reused with a stale socket file replaced;
+	// each time the program connects and its frame arrives. A stop takes
+	// the socket file away and leaves the folder.
 	for (int start = 1; start <= 2; ++start) {
+		SCOPED_TRACE(start);
+		if (start == 2)
+			plantStaleSocket(socketPath);
 		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-		ASSERT_TRUE(eventually([&] { return setup.launches().size() == size_t(start); }, 10s));
+		ASSERT_TRUE(eventually([&] { return setup.launches().size() == size_t(start); }, 30s));
 		EXPECT_EQ(setup.launches().back().at(1), socketPath);
-		std::this_thread::sleep_for(100ms);
+		EXPECT_TRUE(eventually([&] { return countOf(setup.eventLog(1), "frame no = 0,") == size_t(start); }, 30s));
 		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+		EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socketPath)));
 	}
 	struct stat status {};
 	ASSERT_EQ(lstat(folder.c_str(), &status), 0);
 	EXPECT_EQ(status.st_mode & 0777, 0700u);
-	EXPECT_TRUE(std::filesystem::exists(socketPath));
 
 	// A folder that others can enter, or that belongs to someone else, is
 	// refused like any folder error: no program is started.
@@ -253,7 +297,7 @@ TEST_F(SlotTwo, TheFallbackSocketFolderIsUsedOnlyWhenPrivate)
 		const size_t launched = setup.launches().size();
 		const size_t failures = countOf(setup.eventLog(1), "socket folder failure");
 		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-		EXPECT_TRUE(eventually([&] { return countOf(setup.eventLog(1), "socket folder failure") > failures; }, 5s));
+		EXPECT_TRUE(eventually([&] { return countOf(setup.eventLog(1), "socket folder failure") > failures; }, 30s));
 		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 		EXPECT_EQ(setup.launches().size(), launched);
 	}

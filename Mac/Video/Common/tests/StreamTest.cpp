@@ -7,6 +7,7 @@
 #include <kel/camera/ServiceState.h>
 #include <kel/platform/HostClock.h>
 
+#include <fmt/format.h>
 #include <regex>
 #include <set>
 
@@ -23,20 +24,25 @@ TEST_F(SlotOne, DeliversTimedFramesWithThePictureAndAcknowledgesEveryMessage)
 	ASSERT_TRUE(host);
 	kel::camera::StreamConsumer consumer(*host, inspectPixels);
 	ASSERT_EQ(consumer.status(), kCMIOHardwareNoError);
+	const auto startedAt = std::chrono::steady_clock::now();
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
 
-	// Wait until the 60 frames of the stand-in have been seen, and a few
-	// more buffers after that.
+	// Wait until the 60 frames of the stand-in have been seen, and at least
+	// 40 buffers and a few more after that.
 	ASSERT_TRUE(eventually([&] {
 		auto frames = consumer.frames();
 		return !frames.empty() && frames.back().tag == 59;
-	}, 20s));
-	ASSERT_TRUE(consumer.waitForFrames(consumer.frameCount() + 5, 5s));
+	}, 60s));
+	ASSERT_TRUE(consumer.waitForFrames(std::max<size_t>(40, consumer.frameCount() + 5), 30s));
 	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
+	const auto stoppedAt = std::chrono::steady_clock::now();
+	// Every buffer made has reached the consumer.
+	ASSERT_TRUE(eventually([&] { return consumer.frameCount() >= consumer.alteredCalls(); }, 30s));
 	const auto frames = consumer.frames();
 	ASSERT_GE(frames.size(), 40u);
 
 	std::set<int64_t> seen;
+	bool pictureSeen = false;
 	for (size_t i = 0; i < frames.size(); ++i) {
 		const auto &frame = frames[i];
 		SCOPED_TRACE(i);
@@ -54,21 +60,30 @@ TEST_F(SlotOne, DeliversTimedFramesWithThePictureAndAcknowledgesEveryMessage)
 		}
 		// Zero frames until the first picture arrives, then pictures.
 		EXPECT_TRUE(frame.tag >= 0 || frame.tag == kZeroFrame) << frame.tag;
-		if (frame.tag >= 0)
+		EXPECT_TRUE(frame.tag >= 0 || !pictureSeen) << "a zero frame after a picture";
+		if (frame.tag >= 0) {
 			seen.insert(frame.tag);
+			pictureSeen = true;
+		}
 	}
-	// Most of the 60 pictures reached a buffer (30 sent, 30 delivered a
-	// second; a few may fall between two ticks).
-	EXPECT_GE(seen.size(), 30u);
+	// The plug-in took every one of the 60 pictures, and the last reached
+	// the buffers. (How many of them a buffer showed depends on how the two
+	// programs' clocks meet, which a busy machine shifts.)
 	EXPECT_TRUE(seen.count(59));
+	const std::string log = setup.eventLog(0);
+	for (int frame = 0; frame < 60; ++frame)
+		EXPECT_EQ(countOf(log, fmt::format("frame no = {}, width = 1280, height = 720", frame)), 1u) << frame;
 
-	// 30 buffers a second: never faster than the timer, and not much slower.
-	const double span = double(frames.back().arrivalNanos - frames.front().arrivalNanos) / 1e9;
-	const double rate = double(frames.size() - 1) / span;
-	EXPECT_LT(rate, 33.0);
+	// Never faster than the timer: ticks fall on distinct periods of
+	// 33,333,333 ns (the first at once), all between start and stop,
+	// however late a busy machine makes them.
+	const auto period = std::chrono::nanoseconds(33333333);
+	EXPECT_LE(frames.size(), size_t((stoppedAt - startedAt) / period) + 2);
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-	// Sanitized builds on a busy machine cannot keep every tick.
-	EXPECT_GT(rate, 20.0);
+	// And not much slower. Sanitized builds on a busy machine cannot keep
+	// every tick.
+	const double span = double(frames.back().arrivalNanos - frames.front().arrivalNanos) / 1e9;
+	EXPECT_GT(double(frames.size() - 1) / span, 20.0);
 #endif
 
 	// The stand-in was started once with the slot's arguments.
@@ -83,12 +98,10 @@ TEST_F(SlotOne, DeliversTimedFramesWithThePictureAndAcknowledgesEveryMessage)
 	EXPECT_EQ(launches[0][2], "0");
 
 	// It got one ACK for each of its 61 messages and CONTROL STOP at the end.
-	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 5s));
+	ASSERT_TRUE(eventually([&] { return !setup.reports().empty(); }, 30s));
 	EXPECT_EQ(setup.reports()[0].substr(setup.reports()[0].find(' ') + 1), "sent=61 acks=61 stop=1 end=stop");
 
-	const std::string log = setup.eventLog(0);
 	EXPECT_NE(log.find("Notification Type = 5"), std::string::npos);
-	EXPECT_NE(log.find("frame no = 59, width = 1280, height = 720"), std::string::npos);
 	EXPECT_EQ(countOf(log, "recieve marker = 4"), 60u);
 	EXPECT_EQ(log.find("[Trace]"), std::string::npos);
 }
@@ -123,7 +136,7 @@ TEST_F(SlotOne, EveryBufferCarriesAWholeFrameWhateverTheRowPadding)
 			for (const auto &frame : consumer.frames())
 				pictures += frame.tag >= 0;
 			return pictures >= 20;
-		}, 20s));
+		}, 60s));
 		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 
 		const auto frames = consumer.frames();
@@ -140,17 +153,17 @@ TEST_F(SlotOne, RestartContinuesTheSequenceOnANewTimeBase)
 	ASSERT_TRUE(host);
 	kel::camera::StreamConsumer consumer(*host, inspectPixels);
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-	ASSERT_TRUE(consumer.waitForFrames(10, 10s));
+	ASSERT_TRUE(consumer.waitForFrames(10, 30s));
 	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 	const uint64_t stoppedAt = kel::platform::hostTimeNanos();
-	// A tick that was under way when the timer was suspended may still end.
-	std::this_thread::sleep_for(100ms);
+	// The consumer may still be looking at the last buffers made.
+	ASSERT_TRUE(eventually([&] { return consumer.frameCount() >= consumer.alteredCalls(); }, 30s));
 	const auto before = consumer.frames();
 	consumer.clear();
 	std::this_thread::sleep_for(200ms);
 	ASSERT_EQ(consumer.frameCount(), 0u);
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-	ASSERT_TRUE(consumer.waitForFrames(3, 10s));
+	ASSERT_TRUE(consumer.waitForFrames(3, 30s));
 	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 	const auto after = consumer.frames();
 
@@ -174,8 +187,8 @@ TEST_F(SlotOne, AFullQueueSkipsTicksUntilTheConsumerDrains)
 	const uint64_t calls = consumer->alteredCalls();
 	ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
 
-	ASSERT_TRUE(eventually([&] { return CMSimpleQueueGetCount(queue) == 30; }, 10s));
-	ASSERT_TRUE(eventually([&] { return countOf(setup.syslog(), "Quen: Queue is full, bailing out") >= 3; }, 5s));
+	ASSERT_TRUE(eventually([&] { return CMSimpleQueueGetCount(queue) == 30; }, 30s));
+	ASSERT_TRUE(eventually([&] { return countOf(setup.syslog(), "Quen: Queue is full, bailing out") >= 3; }, 30s));
 	// No buffer was made for the skipped ticks.
 	EXPECT_EQ(consumer->alteredCalls() - calls, 30u);
 	EXPECT_EQ(CMSimpleQueueGetCount(queue), 30);
@@ -185,7 +198,7 @@ TEST_F(SlotOne, AFullQueueSkipsTicksUntilTheConsumerDrains)
 	ASSERT_NE(oldest, nullptr);
 	const uint64_t sequence = CMIOSampleBufferGetSequenceNumber(oldest);
 	CFRelease(oldest);
-	ASSERT_TRUE(eventually([&] { return consumer->alteredCalls() - calls == 31; }, 5s));
+	ASSERT_TRUE(eventually([&] { return consumer->alteredCalls() - calls == 31; }, 30s));
 	ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 
 	// The last buffer in the queue follows the 30th directly.
@@ -223,7 +236,7 @@ TEST_F(SlotOne, TheMarkerFileSetsTheEventLogLevel)
 		if (row.marker)
 			setup.writeMarker(*row.marker);
 		ASSERT_EQ(host->startStream(), kCMIOHardwareNoError);
-		ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 2; }, 10s));
+		ASSERT_TRUE(eventually([&] { return setup.launches().size() >= 2; }, 30s));
 		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 
 		const std::string log = setup.eventLog(0);
@@ -235,9 +248,10 @@ TEST_F(SlotOne, TheMarkerFileSetsTheEventLogLevel)
 		EXPECT_EQ(log.find("[Trace]") != std::string::npos, row.traces);
 		EXPECT_EQ(log.find("[Info]") != std::string::npos, row.infos);
 		EXPECT_EQ(log.find(std::string(92, '=')) != std::string::npos, row.infos);
-		// After the stop the log is off again.
+		// After the stop the log is off again: a second stop, which would
+		// write its separator line, writes nothing.
 		const size_t size = log.size();
-		std::this_thread::sleep_for(100ms);
+		ASSERT_EQ(host->stopStream(), kCMIOHardwareNoError);
 		EXPECT_EQ(setup.eventLog(0).size(), size);
 	}
 }

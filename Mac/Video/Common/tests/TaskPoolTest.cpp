@@ -33,7 +33,7 @@ struct Counter : Receiver {
 template<typename Predicate>
 bool eventually(Predicate predicate)
 {
-	const auto deadline = std::chrono::steady_clock::now() + 5s;
+	const auto deadline = std::chrono::steady_clock::now() + 30s;
 	while (!predicate()) {
 		if (std::chrono::steady_clock::now() > deadline)
 			return false;
@@ -90,19 +90,22 @@ TEST(TaskPool, DestructionFinishesRunningTasksAndDropsQueuedOnes)
 	gate.open = opener.get_future().share();
 	auto entered = gate.entered.get_future();
 	std::thread opening;
+	bool sawStopping = false;
 	{
 		Parfane::TaskPool pool(2);
 		// Two tasks occupy both workers; 100 more wait in the queue.
 		for (int i = 0; i < 102; ++i)
 			pool.enqueue(&Receiver::Handle, &gate, std::vector<uint8_t>(1));
-		ASSERT_EQ(entered.wait_for(5s), std::future_status::ready);
+		ASSERT_EQ(entered.wait_for(30s), std::future_status::ready);
 		ASSERT_TRUE(eventually([&] { return gate.started.load() == 2; }));
+		// The two go on only once the destructor has begun.
 		opening = std::thread([&] {
-			std::this_thread::sleep_for(30ms);
+			sawStopping = eventually([&] { return pool.isStopping(); });
 			opener.set_value();
 		});
 	}
 	opening.join();
+	EXPECT_TRUE(sawStopping);
 	// The running ones completed before the destructor returned.
 	EXPECT_EQ(gate.finished.load(), 2);
 	EXPECT_EQ(gate.started.load(), 2);

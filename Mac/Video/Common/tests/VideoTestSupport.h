@@ -16,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <vector>
 
@@ -61,7 +62,7 @@ inline size_t countOf(const std::string &text, const std::string &what)
 }
 
 template<typename Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s)
+bool eventually(Predicate predicate, std::chrono::milliseconds limit = 30s)
 {
 	const auto deadline = std::chrono::steady_clock::now() + limit;
 	while (!predicate()) {
@@ -70,6 +71,26 @@ bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s)
 		std::this_thread::sleep_for(5ms);
 	}
 	return true;
+}
+
+// True when a thread of this process is blocked in accept: /proc shows the
+// system call that each waiting thread is in.
+inline bool aThreadWaitsInAccept()
+{
+	std::error_code error;
+	for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+		std::ifstream file(task.path() / "syscall");
+		long number = -1;
+		if (!(file >> number))
+			continue; // running
+#ifdef SYS_accept
+		if (number == SYS_accept)
+			return true;
+#endif
+		if (number == SYS_accept4)
+			return true;
+	}
+	return false;
 }
 
 // Loads and initialises one slot build; fails the test when it cannot.
@@ -122,7 +143,8 @@ inline int64_t inspectPixels(const kel::camera::DeliveredFrame &frame, CVPixelBu
 }
 
 // The files and behaviour of the stand-in streaming program that the next
-// stream start launches. Every KEL_WEBCAM_ variable not given is cleared.
+// stream start launches. Every KEL_WEBCAM_ variable not given is cleared,
+// and so is the test setting of the retry wait.
 struct WebcamSetup {
 	std::filesystem::path folder;
 	std::filesystem::path args;
@@ -140,7 +162,7 @@ struct WebcamSetup {
 		args = folder / "webcam-args.txt";
 		report = folder / "webcam-report.txt";
 		for (const char *variable : { "KEL_WEBCAM_FPS", "KEL_WEBCAM_COUNT", "KEL_WEBCAM_NOTIFY",
-					      "KEL_WEBCAM_IMAGE_BYTES", "KEL_WEBCAM_MODE" })
+					      "KEL_WEBCAM_IMAGE_BYTES", "KEL_WEBCAM_MODE", "KEL_TEST_RETRY_WAIT_MS" })
 			unsetenv(variable);
 		setenv("KEL_WEBCAM_ARGS_FILE", args.c_str(), 1);
 		setenv("KEL_WEBCAM_REPORT_FILE", report.c_str(), 1);

@@ -39,6 +39,13 @@ CF_EXPORT void failNextPublish(OSStatus status);
 CF_EXPORT void setPixelRowPadding(size_t bytes);
 CF_EXPORT size_t pixelRowPadding();
 
+// Whether every new pixel buffer is first filled with a marker pattern, so
+// that whatever a plug-in leaves unwritten shows as no picture (the
+// default). Filling costs about as much as writing the frame; a benchmark
+// of the plug-in's own work turns it off, as a real service does not fill.
+CF_EXPORT void setMarkNewPixelBuffers(bool mark);
+CF_EXPORT bool markNewPixelBuffers();
+
 struct ClockState {
 	uint64_t events;
 	CMTime lastEventTime;
