@@ -7,10 +7,11 @@ if(KEL_BUILD_BENCHMARKS)
   find_package(benchmark QUIET)
 endif()
 
-# What every test program is started through. ThreadSanitizer maps its shadow
-# memory at fixed places, which now and then collide with a randomised
-# mapping on kernels with many address randomisation bits: its test programs,
-# and what they start, run with address randomisation off.
+# What every test program is started through. ThreadSanitizer lays its
+# shadow memory out at fixed addresses and fails on mappings that the kernel
+# puts outside the ranges it expects, which wider address randomisation makes
+# possible: its test programs, and what they start, run with address
+# randomisation off.
 set(KEL_TEST_LAUNCHER "")
 if(KEL_BUILD_TESTS AND KEL_SANITIZE MATCHES "thread")
   find_program(KEL_SETARCH setarch REQUIRED)

@@ -4,12 +4,6 @@
 
 namespace tobrix_logger::detail {
 
-namespace {
-
-thread_local bool insideWorker = false;
-
-} // namespace
-
 // Lives on the caller's stack. The worker signals completion while holding
 // the job's mutex, so the caller cannot leave (and free the job) before the
 // worker has let go of it.
@@ -28,17 +22,27 @@ WorkerPool &WorkerPool::instance()
 
 WorkerPool::WorkerPool(unsigned int workerCount)
 {
-	workers_.reserve(workerCount);
+	workerIds_.reserve(workerCount);
 	for (unsigned int i = 0; i < workerCount; i++) {
-		workers_.emplace_back(&WorkerPool::work, this);
+		std::thread worker(&WorkerPool::work, this);
+		workerIds_.push_back(worker.get_id());
 		// The workers live as long as the process.
-		workers_.back().detach();
+		worker.detach();
 	}
+}
+
+// Told by thread id, not by a thread_local flag: a thread_local in a
+// library that is loaded with dlopen, as the plug-ins are, is dynamic TLS,
+// whose blocks ThreadSanitizer's runtime now and then takes for ones of a
+// different layout and dies on.
+bool WorkerPool::isWorker() const
+{
+	return std::find(workerIds_.begin(), workerIds_.end(), std::this_thread::get_id()) != workerIds_.end();
 }
 
 void WorkerPool::run(const std::function<void()> &job)
 {
-	if (insideWorker) {
+	if (isWorker()) {
 		job();
 		return;
 	}
@@ -56,7 +60,6 @@ void WorkerPool::run(const std::function<void()> &job)
 
 void WorkerPool::work()
 {
-	insideWorker = true;
 	for (;;) {
 		Job *job;
 		{

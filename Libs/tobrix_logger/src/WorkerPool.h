@@ -29,11 +29,13 @@ private:
 
 	explicit WorkerPool(unsigned int workerCount);
 	void work();
+	bool isWorker() const;
 
 	std::mutex mutex_;
 	std::condition_variable wake_;
 	std::deque<Job *> queue_;
-	std::vector<std::thread> workers_;
+	// Set before any job can be queued, never changed after.
+	std::vector<std::thread::id> workerIds_;
 };
 
 } // namespace tobrix_logger::detail

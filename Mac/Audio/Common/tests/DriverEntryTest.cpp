@@ -19,6 +19,16 @@ TEST(AudioDriverEntry, BundleExportsOnlyItsThreeEntryPoints)
 		EXPECT_EQ(dlsym(bundle, name), nullptr) << name;
 }
 
+// A thread_local in a library that the host loads with dlopen is dynamic
+// TLS, which ThreadSanitizer's runtime now and then mistakes for a block of
+// another layout and dies on; the bundle keeps none.
+TEST(AudioDriverEntry, BundleKeepsNoThreadLocalStorage)
+{
+	size_t module = 1;
+	ASSERT_EQ(dlinfo(host().bundleHandle(), RTLD_DI_TLS_MODID, &module), 0) << dlerror();
+	EXPECT_EQ(module, 0u);
+}
+
 TEST(AudioDriverEntry, FactoryAnswersOnlyTheAudioServerPlugInType)
 {
 	auto factory = reinterpret_cast<AudioServerPlugInFactory>(dlsym(host().bundleHandle(), "NullAudio_Create"));

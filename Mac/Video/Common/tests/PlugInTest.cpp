@@ -114,6 +114,21 @@ TEST(PlugInEntry, OnlyThreeSymbolsAreExported)
 	}
 }
 
+// A thread_local in a library that the host loads with dlopen is dynamic
+// TLS, which ThreadSanitizer's runtime now and then mistakes for a block of
+// another layout and dies on; the plug-in keeps none.
+TEST(PlugInEntry, KeepsNoThreadLocalStorage)
+{
+	for (const auto &identity : kSlots) {
+		void *library = dlopen(pluginPath(identity.slot).c_str(), RTLD_NOW | RTLD_NOLOAD);
+		ASSERT_NE(library, nullptr);
+		size_t module = 1;
+		ASSERT_EQ(dlinfo(library, RTLD_DI_TLS_MODID, &module), 0) << dlerror();
+		EXPECT_EQ(module, 0u) << "slot " << identity.slot << " has thread-local storage";
+		dlclose(library);
+	}
+}
+
 TEST(PlugInEntry, EntriesAnswerTheirStatus)
 {
 	auto &host = slot(1);
