@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <KELCommunicator/Communicator.h>
+#include <kel/testing/ThreadWait.h>
 
 #include <atomic>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -244,7 +246,10 @@ TEST(KELSocket, ShutdownWakesABlockedReader)
 	LocalPair pair;
 	Communicator link(pair.server);
 	std::thread stopper([&] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		// Only once the reader is blocked in its receive.
+		const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (!kel::testing::aThreadWaitsIn({ SYS_recvfrom }) && std::chrono::steady_clock::now() < limit)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		pair.server->shutdown(Mode::BOTH);
 	});
 	EXPECT_THAT([&] { link.ReadData(); }, ThrowsMessage<std::runtime_error>(StrEq("socket read failure.")));

@@ -6,6 +6,7 @@
 
 #include <kel/camera/HostFaults.h>
 #include <kel/camera/PlugInHost.h>
+#include <kel/testing/ThreadWait.h>
 
 #include <gtest/gtest.h>
 
@@ -73,24 +74,14 @@ bool eventually(Predicate predicate, std::chrono::milliseconds limit = 30s)
 	return true;
 }
 
-// True when a thread of this process is blocked in accept: /proc shows the
-// system call that each waiting thread is in.
+// True when a thread of this process is blocked in accept.
 inline bool aThreadWaitsInAccept()
 {
-	std::error_code error;
-	for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-		std::ifstream file(task.path() / "syscall");
-		long number = -1;
-		if (!(file >> number))
-			continue; // running
 #ifdef SYS_accept
-		if (number == SYS_accept)
-			return true;
+	return kel::testing::aThreadWaitsIn({ SYS_accept, SYS_accept4 });
+#else
+	return kel::testing::aThreadWaitsIn({ SYS_accept4 });
 #endif
-		if (number == SYS_accept4)
-			return true;
-	}
-	return false;
 }
 
 // Loads and initialises one slot build; fails the test when it cannot.
