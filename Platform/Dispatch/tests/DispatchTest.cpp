@@ -1,6 +1,8 @@
 #include "kel/dispatch/Queue.h"
 #include "kel/dispatch/TimerSource.h"
 
+#include <kel/testing/Eventually.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,18 +15,7 @@ using kel::dispatch::TimerSource;
 
 namespace {
 
-// Waits (bounded) until the predicate holds.
-template<typename Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 30s)
-{
-	const auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!predicate()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(1ms);
-	}
-	return true;
-}
+using kel::testing::eventually;
 
 TEST(TimerSource, CreatedSuspendedTicksWhenResumedAndStopsWhenSuspended)
 {

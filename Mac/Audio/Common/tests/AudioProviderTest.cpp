@@ -3,6 +3,7 @@
 #include <kel/platform/Paths.h>
 #include <kel/standins/AudioPattern.h>
 #include <kel/standins/LinkPeer.h>
+#include <kel/testing/Eventually.h>
 
 #include <KELCommunicator/Protocol.h>
 
@@ -23,22 +24,8 @@ namespace pattern = kel::standins::audiopattern;
 
 namespace {
 
-// Bound of every wait for an event: generous, since a loaded machine may
-// hold any thread up for long.
-constexpr auto kPatience = 30s;
-
-// Polls condition until it holds; false when kPatience passed first.
-template<typename Condition>
-bool eventually(Condition condition)
-{
-	const auto deadline = std::chrono::steady_clock::now() + kPatience;
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(1ms);
-	}
-	return true;
-}
+using kel::testing::eventually;
+using kel::testing::kPatience;
 
 // Connects to the provider's port, retrying while its thread binds it.
 std::unique_ptr<LinkPeer> connectSender()

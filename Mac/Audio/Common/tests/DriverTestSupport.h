@@ -6,6 +6,7 @@
 #include <AudioServer/PlugInHost.h>
 
 #include <kel/platform/ProcessLauncher.h>
+#include <kel/testing/Eventually.h>
 #include <kel/standins/CreditFifo.h>
 
 #include <gtest/gtest.h>
@@ -39,22 +40,8 @@ inline std::string standin(const char *name)
 	return std::string(KEL_STANDIN_DIR) + "/" + name;
 }
 
-// Bound of every wait for an event: generous, since a loaded machine may
-// hold any thread or process up for long.
-inline constexpr std::chrono::seconds kPatience{ 30 };
-
-// Polls condition until it holds; false when kPatience passed first.
-template<typename Condition>
-bool eventually(Condition condition)
-{
-	const auto deadline = std::chrono::steady_clock::now() + kPatience;
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
-}
+using kel::testing::eventually;
+using kel::testing::kPatience;
 
 // Paces a sender by the sound that the cycles read: it may send at most
 // window blocks more than the cycles have read out whole, one byte of

@@ -6,6 +6,7 @@
 
 #include <kel/camera/HostFaults.h>
 #include <kel/camera/PlugInHost.h>
+#include <kel/testing/Eventually.h>
 #include <kel/testing/ThreadWait.h>
 
 #include <gtest/gtest.h>
@@ -62,17 +63,7 @@ inline size_t countOf(const std::string &text, const std::string &what)
 	return count;
 }
 
-template<typename Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 30s)
-{
-	const auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!predicate()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(5ms);
-	}
-	return true;
-}
+using kel::testing::eventually;
 
 // True when a thread of this process is blocked in accept.
 inline bool aThreadWaitsInAccept()
