@@ -1,6 +1,6 @@
 // The plug-in's work per delivered 1920 x 1080 frame (slot 4), against one
-// plain copy of the frame's bytes, and the delay from a frame's arrival in
-// the plug-in to the buffer that carries it.
+// plain copy of the frame's bytes, the delay from a frame's arrival in the
+// plug-in to the buffer that carries it, and the pace of the buffers.
 //
 // The plug-in's work per frame is what happens between the link library
 // handing over a received body and the consumer releasing the buffer: the
@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -224,6 +225,38 @@ void ArrivalToBuffer(benchmark::State &state)
 	CFRelease(context.queue);
 }
 BENCHMARK(ArrivalToBuffer)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// The pace at which a serving stream delivers buffers; the target is the
+// timer's 30 a second.
+void BuffersPerSecond(benchmark::State &state)
+{
+	setenv("KEL_WEBCAM_MODE", "never-connect", 1);
+	setenv("KEL_WEBCAM_LIFETIME_MS", "60000", 1);
+	auto stream = Stream::Create();
+	struct Context {
+		CMSimpleQueueRef queue;
+		std::atomic<uint64_t> buffers{ 0 };
+	} context{ nullptr };
+	context.queue = stream->copyBufferQueueWithAlteredProc(
+		[](CMIOStreamID, void *, void *refCon) {
+			auto *c = static_cast<Context *>(refCon);
+			while (const void *buffer = CMSimpleQueueDequeue(c->queue)) {
+				CFRelease(buffer);
+				++c->buffers;
+			}
+		},
+		&context);
+	stream->startServingFrames();
+	const uint64_t start = kel::platform::hostTimeNanos();
+	const uint64_t before = context.buffers;
+	for (auto _ : state)
+		std::this_thread::sleep_for(std::chrono::seconds(1));
+	const double seconds = double(kel::platform::hostTimeNanos() - start) * 1e-9;
+	state.counters["buffers_per_second"] = double(context.buffers - before) / seconds;
+	stream->stopServingFrames();
+	CFRelease(context.queue);
+}
+BENCHMARK(BuffersPerSecond)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
