@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -154,10 +156,28 @@ struct WebcamSetup {
 		unsetenv("KEL_TEST_NO_UNIQUE_SOCKET_FOLDER");
 	}
 
+	// Outside the build tree, whose depth is not ours to choose: the
+	// plug-in binds its local socket below this folder, and a socket path
+	// may not be longer than 107 bytes. Removed when the program ends.
 	static std::filesystem::path tempRootBase()
 	{
-		static const std::filesystem::path base = tempRoot();
-		return base;
+		static const struct ShortBase {
+			std::filesystem::path path;
+			ShortBase()
+			{
+				std::string name = (std::filesystem::temp_directory_path() / "kel-video-XXXXXX").string();
+				if (mkdtemp(name.data()))
+					path = name;
+				else
+					ADD_FAILURE() << "cannot make a temporary folder: " << std::strerror(errno);
+			}
+			~ShortBase()
+			{
+				std::error_code error;
+				std::filesystem::remove_all(path, error);
+			}
+		} base;
+		return base.path;
 	}
 
 	void writeMarker(const std::string &content) const
