@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -325,6 +326,10 @@ TEST_F(AudioProviderTest, StopDoesNotHangOnASenderThatReadsNothing)
 	auto socket = std::make_shared<KELCommunicator::socket::KELSocket>();
 	socket->socket(KELCommunicator::socket::KELSocket::SOCKET_DOMAIN::IPV4,
 		       KELCommunicator::socket::KELSocket::SOCKET_TYPE::STREAM);
+	// A small receive buffer, so the ACKs it never reads soon fill it,
+	// however fast the receiver runs.
+	const int small = 4096;
+	::setsockopt(socket->descriptor(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
 	const auto deadline = std::chrono::steady_clock::now() + kPatience;
 	for (;;) {
 		try {
@@ -340,9 +345,9 @@ TEST_F(AudioProviderTest, StopDoesNotHangOnASenderThatReadsNothing)
 	const std::vector<uint8_t> tiny = pattern::block(1, 1);
 	std::atomic<bool> stop{ false };
 	std::atomic<bool> heldUp{ false };
-	std::atomic<bool> finished{ false };
 	std::thread flooder([&] {
-		for (int i = 0; i < 400000 && !stop; i++) {
+		const auto end = std::chrono::steady_clock::now() + 3 * kPatience;
+		while (!stop && std::chrono::steady_clock::now() < end) {
 			try {
 				flood.SendAudio(tiny);
 			} catch (const std::exception &) {
@@ -350,15 +355,13 @@ TEST_F(AudioProviderTest, StopDoesNotHangOnASenderThatReadsNothing)
 				std::this_thread::sleep_for(1ms);
 			}
 		}
-		finished = true;
 	});
 	// Stop once the receiver no longer takes what is sent: its unread ACKs
-	// have piled up.
-	eventually([&] { return heldUp || finished; });
+	// have piled up, in its send buffer too, which may take a while.
+	EXPECT_TRUE(eventually([&] { return heldUp.load(); }, 2 * kPatience));
 	provider_->Stop();
 	stop = true;
 	flooder.join();
-	EXPECT_TRUE(heldUp);
 	EXPECT_FALSE(provider_->IsJoining());
 }
 
