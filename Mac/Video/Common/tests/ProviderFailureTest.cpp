@@ -128,8 +128,9 @@ TEST_F(SlotTwo, StopIsPromptWithAProgramThatNeverReads)
 
 // In a child process: connects to path as another user (euid nobody, while
 // the folder is still entered as root), sends one NOTIFICATION and waits
-// for an answer. Exits 0 when the connection ends unanswered, 1 when an
-// ACK came, 2 when it could not connect.
+// for an answer. Exits 0 when the connection ends unanswered (the plug-in
+// may have closed it even before the message went out), 1 when an ACK
+// came, 2 when it could not connect.
 int connectAsAnotherUser(const std::string &path)
 {
 	const pid_t child = fork();
@@ -149,7 +150,7 @@ int connectAsAnotherUser(const std::string &path)
 		uint8_t message[sizeof header + 2] = {};
 		std::memcpy(message, &header, sizeof header);
 		if (send(fd, message, sizeof message, MSG_NOSIGNAL) != ssize_t(sizeof message))
-			_exit(2);
+			_exit(0);
 		timeval timeout{ 30, 0 };
 		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 		uint8_t answer[sizeof header];
