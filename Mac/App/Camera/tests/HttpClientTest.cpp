@@ -1,6 +1,5 @@
 // The HTTP client's rules, against the stand-in camera over real sockets.
-#include "ChallengeListener.h"
-#include "OneRequestListener.h"
+#include "RecordingListener.h"
 #include "StandinCamera.h"
 #include "TestSupport.h"
 
@@ -285,12 +284,14 @@ TEST_F(HttpClientTest, RefererWithoutExplicitPortIsSentEmpty)
 	for (const char *base : {"http://127.0.0.1/", "http://127.0.0.1:/"}) {
 		SCOPED_TRACE(base);
 		// Port 80 is free inside the tests' own network namespace.
-		OneRequestListener listener(80);
+		RecordingListener listener({}, 80);
 		if (!listener.listening())
 			GTEST_SKIP() << "cannot listen on 127.0.0.1:80 outside the test sandbox";
 		HttpResult result = await(client.runHTTPMethod(InquiryUrl(base, QueryCommands::system)));
 		EXPECT_EQ(result.status, HttpStatus::OK);
-		const QByteArray head = listener.head();
+		const QList<QByteArray> heads = listener.heads();
+		ASSERT_EQ(heads.size(), 1);
+		const QByteArray &head = heads[0];
 		EXPECT_TRUE(head.startsWith("GET /command/inquiry.cgi?inqjs=system HTTP/1.1\r\n")) << head.toStdString();
 		EXPECT_TRUE(head.contains("\r\nReferer: \r\n")) << head.toStdString();
 	}
@@ -324,7 +325,7 @@ TEST_F(HttpClientTest, AnswersOnlyWhatItCanReadAndSendSafely)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		ChallengeListener listener(c.challenge);
+		RecordingListener listener(c.challenge);
 		ASSERT_TRUE(listener.listening());
 		const auto url =
 			InquiryUrl("http://127.0.0.1:" + QString::number(listener.port()) + "/", QueryCommands::system);

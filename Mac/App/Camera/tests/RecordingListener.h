@@ -6,16 +6,18 @@
 #include <mutex>
 #include <thread>
 
-// An HTTP server on 127.0.0.1 that answers the first request with 401 and
-// the given WWW-Authenticate lines (each one a header line of its own) and
-// every later request with 200 and an empty body. It keeps the head of each
-// request exactly as it was sent. Gives up after 30 seconds without a
-// request, and takes at most a few.
-class ChallengeListener
+// An HTTP server on 127.0.0.1 that keeps the head of each request exactly
+// as it was sent, for what an HTTP library would hide (a header with an
+// empty value, a header line of its own). Given WWW-Authenticate lines, it
+// answers the first request with 401 and those lines (each a header line of
+// its own); every other request gets 200 and an empty body. Port 0 takes a
+// free port. Gives up after 30 seconds without a request, and takes at most
+// a few.
+class RecordingListener
 {
 public:
-	explicit ChallengeListener(const QList<QByteArray> &challengeLines);
-	~ChallengeListener();
+	explicit RecordingListener(const QList<QByteArray> &challengeLines = {}, int port = 0);
+	~RecordingListener();
 
 	bool listening() const { return port_ > 0; }
 	int port() const { return port_; }

@@ -1,4 +1,4 @@
-#include "ChallengeListener.h"
+#include "RecordingListener.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,14 +22,17 @@ bool waitReadable(int fd, int stopFd)
 
 } // namespace
 
-ChallengeListener::ChallengeListener(const QList<QByteArray> &challengeLines)
+RecordingListener::RecordingListener(const QList<QByteArray> &challengeLines, int port)
 	: challengeLines_(challengeLines)
 {
 	if (pipe2(stopPipe_, O_CLOEXEC) != 0)
 		return;
 	fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	const int on = 1;
+	setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
 	sockaddr_in address{};
 	address.sin_family = AF_INET;
+	address.sin_port = htons(uint16_t(port));
 	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 	socklen_t length = sizeof(address);
 	if (bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || listen(fd_, 4) != 0 ||
@@ -39,7 +42,7 @@ ChallengeListener::ChallengeListener(const QList<QByteArray> &challengeLines)
 	thread_ = std::thread([this] { serve(); });
 }
 
-ChallengeListener::~ChallengeListener()
+RecordingListener::~RecordingListener()
 {
 	if (thread_.joinable()) {
 		const char stop = 0;
@@ -51,15 +54,15 @@ ChallengeListener::~ChallengeListener()
 			close(fd);
 }
 
-QList<QByteArray> ChallengeListener::heads() const
+QList<QByteArray> RecordingListener::heads() const
 {
 	std::lock_guard lock(mutex_);
 	return heads_;
 }
 
-QByteArray ChallengeListener::answerFor(int requestIndex) const
+QByteArray RecordingListener::answerFor(int requestIndex) const
 {
-	if (requestIndex > 0)
+	if (requestIndex > 0 || challengeLines_.isEmpty())
 		return "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 	QByteArray answer = "HTTP/1.1 401 Unauthorized\r\n";
 	for (const QByteArray &line : challengeLines_)
@@ -67,7 +70,7 @@ QByteArray ChallengeListener::answerFor(int requestIndex) const
 	return answer + "Content-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
-void ChallengeListener::serve()
+void RecordingListener::serve()
 {
 	for (int index = 0; index < kMaxRequests && waitReadable(fd_, stopPipe_[0]); ++index) {
 		const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
