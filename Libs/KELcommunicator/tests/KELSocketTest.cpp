@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <KELCommunicator/Communicator.h>
+#include <kel/testing/Eventually.h>
 #include <kel/testing/ThreadWait.h>
 
 #include <atomic>
@@ -247,9 +248,7 @@ TEST(KELSocket, ShutdownWakesABlockedReader)
 	Communicator link(pair.server);
 	std::thread stopper([&] {
 		// Only once the reader is blocked in its receive.
-		const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-		while (!kel::testing::aThreadWaitsIn({ SYS_recvfrom }) && std::chrono::steady_clock::now() < limit)
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		EXPECT_TRUE(kel::testing::eventually([] { return kel::testing::aThreadWaitsIn({ SYS_recvfrom }); }));
 		pair.server->shutdown(Mode::BOTH);
 	});
 	EXPECT_THAT([&] { link.ReadData(); }, ThrowsMessage<std::runtime_error>(StrEq("socket read failure.")));
