@@ -11,10 +11,12 @@
 #include <parvolo/model/CameraContainer.h>
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 #include <QTextStream>
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -26,6 +28,18 @@ int usage(const QString &message)
 			    << "                 [--password P | --password-stdin] [--codec 1]\n"
 			    << "                 [--rtsp-port 554] [--manual]\n";
 	return 64;
+}
+
+// The password line as typed: bytes that are not UTF-8 give nothing, since
+// replacing them would send the camera another password than the one given.
+std::optional<QString> passwordFromUtf8(const std::string &line)
+{
+	QStringDecoder decoder(QStringDecoder::Utf8,
+			       QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+	QString text = decoder.decode(QByteArrayView(line.data(), qsizetype(line.size())));
+	if (decoder.hasError())
+		return std::nullopt;
+	return text;
 }
 
 } // namespace
@@ -50,7 +64,10 @@ int main(int argc, char **argv)
 		if (option == "--password-stdin") {
 			std::string line;
 			std::getline(std::cin, line);
-			value.Pasword = QString::fromStdString(line);
+			const std::optional<QString> password = passwordFromUtf8(line);
+			if (!password)
+				return usage("the password on standard input is not UTF-8 text");
+			value.Pasword = *password;
 			continue;
 		}
 		if (args.isEmpty())

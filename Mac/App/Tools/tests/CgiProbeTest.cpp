@@ -1,6 +1,8 @@
 // The probe against a stand-in camera: what it prints and what it never prints.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 
@@ -72,6 +74,47 @@ TEST(CgiProbe, RegistrationAndStatus)
 		<< status.out.toStdString();
 
 	EXPECT_EQ(probe({"--port", "80"}).exitCode, 64);
+}
+
+// A password read from standard input goes to the camera exactly as given
+// or not at all: bytes that are not UTF-8 are refused before any request.
+TEST(CgiProbe, RefusesAPasswordThatIsNotUtf8)
+{
+	const QString folder = qEnvironmentVariable("KEL_TEST_TMP_ROOT");
+	ASSERT_TRUE(QDir().mkpath(folder));
+	const QString log = folder + "cgi-probe-utf8.log";
+	QFile::remove(log);
+	Camera camera({"--profile", "quadel", "--log", log});
+	ASSERT_FALSE(camera.port.isEmpty());
+
+	const QByteArray refused[] = {
+		"pw\xff\n",		  // never a UTF-8 byte
+		"pw\xc3\n",		  // a sequence cut short
+		"\xc3(pw\n",		  // a lead byte without its continuation
+		"pw\xc0\xaf\n",	  // an overlong form
+		"pw\xed\xa0\x80\n", // a surrogate
+	};
+	for (const QByteArray &input : refused) {
+		SCOPED_TRACE(input.toHex().toStdString());
+		QProcess process;
+		process.start(qEnvironmentVariable("CGI_PROBE"),
+			      {"--address", "127.0.0.1", "--port", camera.port, "--user", "operator", "--password-stdin"});
+		process.write(input);
+		process.closeWriteChannel();
+		ASSERT_TRUE(process.waitForFinished(60000));
+		EXPECT_EQ(process.exitCode(), 64);
+		EXPECT_TRUE(process.readAllStandardError().contains("not UTF-8"));
+		EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+	}
+	// Not one request reached the camera; a good password then does.
+	EXPECT_FALSE(QFile(log).exists() && QFile(log).size() > 0);
+	ProbeRun accepted = probe({"--address", "127.0.0.1", "--port", camera.port, "--user", "operator",
+				  "--password-stdin"},
+				 "Quadel pw\n");
+	EXPECT_EQ(accepted.exitCode, 0) << accepted.out.toStdString();
+	QFile written(log);
+	ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+	EXPECT_TRUE(written.readAll().contains("\"arrive\""));
 }
 
 TEST(CgiProbe, EarlyFailuresExitPromptlyWithTheirCode)
