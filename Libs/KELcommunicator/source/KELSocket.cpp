@@ -21,6 +21,16 @@ namespace KELCommunicator::socket {
 using detail::traceEnter;
 using detail::traceExit;
 
+SocketWriteError::SocketWriteError(ssize_t result, int error)
+	: std::runtime_error(fmt::format("socket write failure(len={}, err={})", result, error)), _error(error)
+{
+}
+
+bool SocketWriteError::peerGone() const noexcept
+{
+	return _error == EPIPE || _error == ECONNRESET;
+}
+
 struct KELSocket::impl {
 	impl() = default;
 	impl(int descriptor, int family, int type)
@@ -289,8 +299,7 @@ int KELSocket::write(const void *data, size_t length)
 		if (sent < 0) {
 			if (errno == EINTR)
 				continue;
-			throw std::runtime_error(
-				fmt::format("socket write failure(len={}, err={})", sent, errno));
+			throw SocketWriteError(sent, errno);
 		}
 		done += size_t(sent);
 	} while (done < length);
@@ -337,8 +346,7 @@ int KELSocket::write(const void *head, size_t headLength, const void *body, size
 		if (sent < 0) {
 			if (errno == EINTR)
 				continue;
-			throw std::runtime_error(
-				fmt::format("socket write failure(len={}, err={})", sent, errno));
+			throw SocketWriteError(sent, errno);
 		}
 		done += size_t(sent);
 	} while (done < length);

@@ -21,7 +21,10 @@ using KELCommunicator::Communicator;
 using Domain = KELSocket::SOCKET_DOMAIN;
 using Type = KELSocket::SOCKET_TYPE;
 using Mode = KELSocket::SOCKET_SHUTDOWN_MODE;
+using KELCommunicator::socket::SocketWriteError;
 using testing::MatchesRegex;
+using testing::Property;
+using testing::Throws;
 using testing::ThrowsMessage;
 using testing::HasSubstr;
 using testing::StrEq;
@@ -134,6 +137,9 @@ TEST(KELSocket, WriteToVanishedPeerThrows)
 	const std::vector<uint8_t> data(18, 1);
 	EXPECT_THAT([&] { pair.client->write(data); },
 		    ThrowsMessage<std::runtime_error>(StrEq("socket write failure(len=-1, err=32)")));
+	// A receiver can tell that the peer has gone.
+	EXPECT_THAT([&] { pair.client->write(data); },
+		    Throws<SocketWriteError>(Property(&SocketWriteError::peerGone, true)));
 }
 
 TEST(KELSocket, DescriptorZeroIsADescriptor)
@@ -240,6 +246,9 @@ TEST(KELSocket, SendTimeoutEndsABlockedWrite)
 	const std::vector<uint8_t> big(16 << 20, 7);
 	EXPECT_THAT([&] { pair.client->write(big); },
 		    ThrowsMessage<std::runtime_error>(StrEq("socket write failure(len=-1, err=11)")));
+	// A peer that is there but reads nothing has not gone.
+	EXPECT_THAT([&] { pair.client->write(big); },
+		    Throws<SocketWriteError>(Property(&SocketWriteError::peerGone, false)));
 }
 
 TEST(KELSocket, ShutdownWakesABlockedReader)

@@ -19,6 +19,7 @@ using KELCommunicator::Communicator;
 using KELCommunicator::protocol::CONTROL;
 using KELCommunicator::protocol::MARKER;
 using KELCommunicator::socket::KELSocket;
+using KELCommunicator::socket::SocketWriteError;
 
 namespace {
 
@@ -49,6 +50,24 @@ void configureLog()
 	}
 	const std::string name = fmt::format("{}{}.log", kel::platform::tempPath("KELDriver_Audio"), 1);
 	TobrixLogger_Init(*level, name.c_str());
+}
+
+// Acknowledges one message; false when the peer has gone. A sender may close
+// or reset its end right after its last blocks without reading a single
+// ACK: the whole blocks it sent are still waiting in the socket, so the loop
+// stops acknowledging and reads on until the read ends. A peer that is there
+// but reads nothing still ends the connection through the send time-out.
+bool acknowledge(Communicator &communicator)
+{
+	try {
+		communicator.SendAck();
+		return true;
+	} catch (const SocketWriteError &error) {
+		if (!error.peerGone())
+			throw;
+		KEL_AUDIO_LOG(kLogDanger, error.what());
+		return false;
+	}
 }
 
 } // namespace
@@ -149,6 +168,7 @@ void AudioProvider::RecieveLoop(Communicator &communicator)
 	// Outlives the pool, so the pool's workers are joined before it goes
 	// away.
 	AudioArrivalOrder arrivals(_callback);
+	bool peerListens = true;
 	try {
 		Parfane::TaskPool pool{ int(std::thread::hardware_concurrency()) };
 		while (_status.load() != STOPPING) {
@@ -162,8 +182,8 @@ void AudioProvider::RecieveLoop(Communicator &communicator)
 			} else {
 				pool.enqueue(handler, &_callback, std::move(body));
 			}
-			if (uint16_t(marker) >= uint16_t(MARKER::NOTIFICATION))
-				communicator.SendAck();
+			if (peerListens && uint16_t(marker) >= uint16_t(MARKER::NOTIFICATION))
+				peerListens = acknowledge(communicator);
 		}
 	} catch (...) {
 		// The connection ended and the pool dropped the blocks it had not

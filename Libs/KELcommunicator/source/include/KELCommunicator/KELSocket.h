@@ -13,11 +13,30 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
 
 namespace KELCommunicator::socket {
+
+// "socket write failure(len={}, err={})": a write that failed, with the
+// system's error number, so a receiver can tell a peer that has gone from
+// one that is only slow to read.
+class SocketWriteError : public std::runtime_error
+{
+public:
+	SocketWriteError(ssize_t result, int error);
+
+	int error() const noexcept { return _error; }
+
+	// The peer has closed or reset the connection: nothing written will
+	// reach it any more, though what it sent before may still be readable.
+	bool peerGone() const noexcept;
+
+private:
+	int _error;
+};
 
 // The byte-stream operations through which a Communicator reads and writes.
 class IKELSocket
@@ -107,7 +126,8 @@ public:
 	// Writes all length bytes, looping over short sends, with the socket's
 	// write mutex held so that whole messages from different threads never
 	// interleave. Returns length. Throws "socket write buffer is nullptr" or
-	// "socket write failure(len={}, err={})" (send result, errno).
+	// a SocketWriteError "socket write failure(len={}, err={})" (send
+	// result, errno).
 	int write(const std::vector<uint8_t> &data) override;
 	int write(const void *data, size_t length) override;
 	// Both parts in one system call per round, under the same lock.
