@@ -45,6 +45,9 @@ bool parseSenderOptions(int argc, char **argv, SenderOptions &options)
 		{ "cut-body", SenderMode::CutBody },
 		{ "no-ack-read", SenderMode::NoAckRead },
 		{ "second-sender", SenderMode::SecondSender },
+		{ "burst-close", SenderMode::BurstClose },
+		{ "burst-reset", SenderMode::BurstReset },
+		{ "burst-cut", SenderMode::BurstCut },
 	};
 	if (const char *mode = std::getenv("KEL_AUDIO_SENDER_MODE"); mode && *mode) {
 		auto found = modes.find(mode);

@@ -12,6 +12,11 @@ enum class SenderMode {
 	CutBody,       // "cut-body": half the blocks, then a body cut off by a close
 	NoAckRead,     // "no-ack-read": floods small AUDIO messages, never reads an ACK
 	SecondSender,  // "second-sender": a second connection while the first is served
+	// All the blocks in one burst, then the end at once, without reading
+	// a single ACK, as a sender outside the system may end a session:
+	BurstClose, // "burst-close": a close
+	BurstReset, // "burst-reset": a close that resets the connection
+	BurstCut,   // "burst-cut": a body cut short, then a close
 };
 
 struct SenderOptions {

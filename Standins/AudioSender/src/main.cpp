@@ -31,7 +31,10 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <linux/sockios.h>
 #include <memory>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace std::chrono;
@@ -183,6 +186,71 @@ int runNoAckRead(const SenderOptions &options, Report &report)
 	return 0;
 }
 
+// True once every byte written has left the socket for the receiver's
+// system: a close with unread ACKs, and a reset, drop what was still waiting
+// to go out, and the receiver is to be given all that was sent.
+bool waitUntilSent(int fd, milliseconds timeout)
+{
+	const auto deadline = steady_clock::now() + timeout;
+	for (;;) {
+		int unsent = 0;
+		if (::ioctl(fd, SIOCOUTQ, &unsent) != 0)
+			return false;
+		if (unsent == 0)
+			return true;
+		if (steady_clock::now() >= deadline)
+			return false;
+		std::this_thread::sleep_for(milliseconds(1));
+	}
+}
+
+// All the blocks in one write, then the end at once: no ACK is ever read.
+int runBurst(const SenderOptions &options, Report &report)
+{
+	auto socket = connectWithRetry(options, [&] {
+		auto s = std::make_shared<KELSocket>();
+		s->socket(KELSocket::SOCKET_DOMAIN::IPV4, KELSocket::SOCKET_TYPE::STREAM);
+		s->connect(options.host, options.port);
+		return s;
+	});
+	if (!socket)
+		return 1;
+	report.connected = true;
+
+	Samples samples(options);
+	std::vector<uint8_t> burst;
+	for (uint64_t i = 0; i < options.blocks; i++) {
+		const std::vector<uint8_t> block = samples.nextBlock();
+		const std::vector<uint8_t> header = rawHeader(uint16_t(MARKER::AUDIO), 4 + block.size());
+		burst.insert(burst.end(), header.begin(), header.end());
+		burst.insert(burst.end(), 4, 0); // the prefix
+		burst.insert(burst.end(), block.begin(), block.end());
+	}
+	if (options.mode == SenderMode::BurstCut) {
+		const std::vector<uint8_t> header = rawHeader(uint16_t(MARKER::AUDIO), 4 + options.blockFrames * 4);
+		burst.insert(burst.end(), header.begin(), header.end());
+		burst.insert(burst.end(), 100, 0x5A);
+	}
+	socket->setSendTimeout(kAckWait);
+	try {
+		socket->write(burst);
+	} catch (const std::exception &error) {
+		std::fprintf(stderr, "kel-audio-sender: %s\n", error.what());
+		return 1;
+	}
+	report.blocksSent = options.blocks;
+	report.framesSent = options.blocks * options.blockFrames;
+	if (!waitUntilSent(socket->descriptor(), kAckWait))
+		std::fprintf(stderr, "kel-audio-sender: the burst did not leave in time\n");
+	if (options.mode == SenderMode::BurstReset) {
+		const linger reset{ 1, 0 };
+		::setsockopt(socket->descriptor(), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+	}
+	socket->close();
+	report.ended = true;
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,6 +265,12 @@ int main(int argc, char **argv)
 	Report report;
 	if (options.mode == SenderMode::NoAckRead) {
 		const int status = runNoAckRead(options, report);
+		report.write(options.report);
+		return status;
+	}
+	if (options.mode == SenderMode::BurstClose || options.mode == SenderMode::BurstReset ||
+	    options.mode == SenderMode::BurstCut) {
+		const int status = runBurst(options, report);
 		report.write(options.report);
 		return status;
 	}

@@ -127,6 +127,33 @@ TEST(AudioPath, MisbehavingSendersDoNotHurtTheHost)
 	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
 }
 
+// A sender may end its session at once after its last blocks, without
+// reading a single ACK, even with a reset or in the middle of a body: every
+// block that reached the plug-in whole still comes out, in order.
+TEST(AudioPath, BlocksOfASenderThatEndsAtOnceAllComeOut)
+{
+	constexpr uint64_t kBlocks = 24; // fewer than the 31 chunks the ring holds
+	const char *modes[] = { "burst-close", "burst-reset", "burst-cut" };
+	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
+	uint64_t first = 1;
+	for (const char *mode : modes) {
+		// Again and again: how much the receiver has read when the end
+		// comes differs from round to round.
+		for (int round = 0; round < 5; round++) {
+			SCOPED_TRACE(std::string(mode) + ", round " + std::to_string(round));
+			Sender sender(testFile(std::string(mode) + ".report"), senderArguments(kBlocks, first, 0), mode);
+			ASSERT_TRUE(sender.started());
+			const uint64_t last = first + kBlocks * kBlockFrames - 1;
+			std::vector<uint8_t> sound;
+			runCyclesUntilFrame(last, kPatience, sound);
+			ASSERT_TRUE(inOrderWithoutGaps(framesBetween(frameNumbers(sound), first, last), first, last));
+			ASSERT_EQ(sender.wait(kPatience), 0);
+			first = last + 1;
+		}
+	}
+	ASSERT_EQ(host().stopIO(), kAudioHardwareNoError);
+}
+
 TEST(AudioPath, SecondSenderIsServedAfterTheFirst)
 {
 	ASSERT_EQ(host().startIO(), kAudioHardwareNoError);
