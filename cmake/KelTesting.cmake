@@ -54,6 +54,15 @@ function(kel_add_gtest name)
   endif()
 endfunction()
 
+# Someone configuring this tree plainly, or asking for tests without the
+# test build, never gets tests that reach the real machine.
+if(KEL_BUILD_TESTS)
+  add_test(NAME cmake_test_build_guard
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/testtmp/cmake_test_build_guard
+      -DGENERATOR=${CMAKE_GENERATOR} -P ${CMAKE_CURRENT_LIST_DIR}/tests/TestBuildGuard.cmake)
+  set_tests_properties(cmake_test_build_guard PROPERTIES TIMEOUT ${KEL_TEST_TIMEOUT})
+endif()
+
 # kel_add_benchmark(<name> SOURCES ... [LIBS ...]): built, never run by ctest.
 function(kel_add_benchmark name)
   if(NOT KEL_BUILD_BENCHMARKS OR NOT benchmark_FOUND)
