@@ -13,7 +13,7 @@
 // carried, then it stops the stream.
 
 #include <kel/camera/PlugInHost.h>
-#include <kel/webcam/TestPattern.h>
+#include <kel/testbed/TestPattern.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +26,7 @@ namespace {
 int64_t frameNumber(const kel::camera::DeliveredFrame &frame, CVPixelBufferRef pixels)
 {
 	const auto *luma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 0));
-	auto number = kel::webcam::readFrameNumber(luma, int(frame.width), frame.bytesPerRow[0]);
+	auto number = kel::testbed::readFrameNumber(luma, int(frame.width), frame.bytesPerRow[0]);
 	return number ? int64_t(*number) : -1;
 }
 

@@ -37,7 +37,7 @@
 //                            NOTIFICATION messages whose ACKs nobody reads
 
 #include <kel/standins/LinkPeer.h>
-#include <kel/webcam/TestPattern.h>
+#include <kel/testbed/TestPattern.h>
 
 #include <KELCommunicator/Communicator.h>
 #include <KELCommunicator/KELSocket.h>
@@ -206,7 +206,7 @@ int stream(const std::string &path, int index)
 	const int height = index >= 3 ? 1080 : 720;
 	const long fps = std::max(1L, numberFrom("KEL_WEBCAM_FPS", 30));
 	const long count = numberFrom("KEL_WEBCAM_COUNT", -1);
-	const long imageBytes = numberFrom("KEL_WEBCAM_IMAGE_BYTES", long(kel::webcam::frameBytes(width, height)));
+	const long imageBytes = numberFrom("KEL_WEBCAM_IMAGE_BYTES", long(kel::testbed::frameBytes(width, height)));
 	const auto interval = std::chrono::nanoseconds(1000000000L / fps);
 
 	Report report;
@@ -223,10 +223,10 @@ int stream(const std::string &path, int index)
 			++report.sent;
 		}
 
-		kel::webcam::PatternPainter painter(width, height);
+		kel::testbed::PatternPainter painter(width, height);
 		// Only a frame longer than the slot's needs a buffer of its own.
 		const size_t length = size_t(std::max(0L, imageBytes));
-		std::vector<uint8_t> longer(length > kel::webcam::frameBytes(width, height) ? length : 0);
+		std::vector<uint8_t> longer(length > kel::testbed::frameBytes(width, height) ? length : 0);
 		auto next = Clock::now();
 		bool sending = true;
 		for (int64_t frame = 0; !stopped && !peer->ended(); ++frame) {

@@ -17,7 +17,7 @@
 #include <AudioServer/VirtualClock.h>
 #include <AudioServer/WavWriter.h>
 
-#include <kel/standins/CreditFifo.h>
+#include <kel/testbed/SoundPacer.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,10 +32,6 @@ using namespace kel::audioserver;
 namespace {
 
 constexpr AudioObjectID kDevice = 3;
-
-// How far a paced sender may run ahead of what was read, in blocks: well
-// below the 31 chunks the plug-in's ring holds.
-constexpr uint64_t kPaceWindow = 8;
 
 struct Options {
 	std::string plugin;
@@ -180,15 +176,14 @@ int main(int argc, char **argv)
 			return 1;
 		}
 	}
-	std::unique_ptr<kel::standins::CreditFifo> pace;
+	std::unique_ptr<kel::testbed::SoundPacer> pace;
 	if (!options.pace.empty()) {
-		pace = std::make_unique<kel::standins::CreditFifo>(options.pace);
+		pace = std::make_unique<kel::testbed::SoundPacer>(options.pace, options.paceBlockFrames);
 		if (!pace->isOpen()) {
 			std::fprintf(stderr, "kel-audio-server: cannot open %s\n", options.pace.c_str());
 			host->stopIO();
 			return 1;
 		}
-		pace->grantUpTo(kPaceWindow);
 	}
 	if (options.waitMs > 0)
 		std::this_thread::sleep_for(std::chrono::milliseconds(options.waitMs));
@@ -222,7 +217,7 @@ int main(int argc, char **argv)
 		if (wav)
 			wav->write(input.data(), input.size());
 		if (pace)
-			pace->grantUpTo(kPaceWindow + soundingFrames / options.paceBlockFrames);
+			pace->framesRead(soundingFrames);
 	}
 
 	const OSStatus stopped = host->stopIO();

@@ -129,7 +129,7 @@ FrameChecker::Verdict FrameChecker::check(const DeliveredFrame &frame, CVPixelBu
 		return fault("no base address while locked");
 	const uint64_t checksum =
 		pictureChecksum(luma, frame.bytesPerRow[0], chroma, frame.bytesPerRow[1], width_, height_);
-	if (auto number = kel::webcam::readFrameNumber(luma, int(width_), frame.bytesPerRow[0])) {
+	if (auto number = kel::testbed::readFrameNumber(luma, int(width_), frame.bytesPerRow[0])) {
 		if (checksum != expectedChecksum(*number))
 			return fault(fmt::format("carries frame number {} but not that frame's pixels", *number));
 		return { int64_t(*number), {} };

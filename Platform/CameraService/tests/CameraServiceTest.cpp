@@ -123,7 +123,7 @@ protected:
 	static std::function<void(const Pixels &)> pattern(int64_t number, bool rowByRow = true)
 	{
 		return [=](const Pixels &pixels) {
-			const auto bytes = kel::webcam::makeFrame(int(kWidth), int(kHeight), number);
+			const auto bytes = kel::testbed::makeFrame(int(kWidth), int(kHeight), number);
 			for (size_t plane = 0; plane < 2; ++plane) {
 				const uint8_t *from = bytes.data() + (plane ? kWidth * kHeight : 0);
 				const size_t rows = plane ? kHeight / 2 : kHeight;

@@ -10,17 +10,17 @@
 //                    [--pace FIFO]
 //
 // With --pace, each block also waits for one byte of credit from FIFO (see
-// BlockCredit.h), so a reader of the sound can keep the sender from running
-// ahead of it.
+// kel/testbed/SoundPacer.h), so a reader of the sound can keep the sender
+// from running ahead of it.
 //
 // KEL_AUDIO_SENDER_MODE chooses a misbehaving mode (see SenderOptions.h).
 // The report file gets lines "key=value": connected, blocks_sent,
 // frames_sent, acks, stop_received, ended.
 
-#include "BlockCredit.h"
 #include "SenderOptions.h"
 
-#include <kel/standins/AudioPattern.h>
+#include <kel/testbed/AudioPattern.h>
+#include <kel/testbed/BlockCredit.h>
 #include <kel/standins/LinkPeer.h>
 
 #include <KELCommunicator/Protocol.h>
@@ -42,6 +42,7 @@ using KELCommunicator::protocol::CONTROL;
 using KELCommunicator::protocol::MARKER;
 using kel::standins::LinkPeer;
 using KELCommunicator::socket::KELSocket;
+using kel::testbed::BlockCredit;
 
 namespace {
 
@@ -103,7 +104,7 @@ public:
 	{
 		std::vector<uint8_t> bytes;
 		if (!options_.tone) {
-			bytes = kel::standins::audiopattern::block(next_, options_.blockFrames);
+			bytes = kel::testbed::audiopattern::block(next_, options_.blockFrames);
 		} else {
 			bytes.resize(options_.blockFrames * 4);
 			for (size_t i = 0; i < options_.blockFrames; i++) {
@@ -169,7 +170,7 @@ int runNoAckRead(const SenderOptions &options, Report &report)
 	report.connected = true;
 	KELCommunicator::Communicator communicator(socket);
 	// Many small messages, so the receiver's ACKs pile up unread.
-	const std::vector<uint8_t> tiny = kel::standins::audiopattern::block(1, 1);
+	const std::vector<uint8_t> tiny = kel::testbed::audiopattern::block(1, 1);
 	socket->setSendTimeout(milliseconds(2000));
 	const uint64_t count = options.blocks == 0 ? 200000 : options.blocks;
 	for (uint64_t i = 0; i < count; i++) {

@@ -4,7 +4,7 @@
 
 #include <AudioServer/PlugInHost.h>
 
-#include <kel/standins/AudioPattern.h>
+#include <kel/testbed/AudioPattern.h>
 #include <kel/standins/LinkPeer.h>
 
 #include <benchmark/benchmark.h>
@@ -21,7 +21,7 @@
 
 using namespace std::chrono;
 using kel::audioserver::PlugInHost;
-namespace pattern = kel::standins::audiopattern;
+namespace pattern = kel::testbed::audiopattern;
 
 // Counts the operator new calls of each thread, the bundle's included (the
 // library's operator delete frees with free()).

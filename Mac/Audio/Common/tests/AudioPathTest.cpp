@@ -196,7 +196,7 @@ TEST(AudioServerProgram, WritesTheReceivedAudioToAWavFile)
 		std::remove(wav.c_str());
 		// Made before either program starts, so the sender never finds
 		// the FIFO without a writer.
-		kel::standins::CreditFifo pace(testFile(std::string("program") + rate + ".pace"));
+		kel::testbed::CreditFifo pace(testFile(std::string("program") + rate + ".pace"));
 		ASSERT_TRUE(pace.isOpen());
 		// At most 3000 cycles, 32 seconds at 48000, should the sound never
 		// come.

@@ -1,7 +1,7 @@
 #include "Provider/AudioProvider.h"
 
 #include <kel/platform/Paths.h>
-#include <kel/standins/AudioPattern.h>
+#include <kel/testbed/AudioPattern.h>
 #include <kel/standins/LinkPeer.h>
 #include <kel/testing/Eventually.h>
 
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using KELCommunicator::protocol::CONTROL;
 using KELCommunicator::protocol::MARKER;
 using kel::standins::LinkPeer;
-namespace pattern = kel::standins::audiopattern;
+namespace pattern = kel::testbed::audiopattern;
 
 namespace {
 

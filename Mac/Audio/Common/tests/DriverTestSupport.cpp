@@ -1,7 +1,7 @@
 #include "DriverTestSupport.h"
 
 #include <kel/platform/Paths.h>
-#include <kel/standins/AudioPattern.h>
+#include <kel/testbed/AudioPattern.h>
 
 #include <fstream>
 #include <thread>
@@ -59,26 +59,24 @@ std::map<std::string, std::string> Sender::report() const
 	return values;
 }
 
-Pacer::Pacer(std::string path, size_t blockFrames, size_t window)
-	: fifo_(std::move(path)), blockFrames_(blockFrames), window_(window)
+Pacer::Pacer(std::string path, size_t blockFrames) : pacer_(std::move(path), blockFrames)
 {
-	if (!fifo_.isOpen())
-		ADD_FAILURE() << "cannot open the FIFO " << fifo_.path();
-	fifo_.grantUpTo(window_);
+	if (!pacer_.isOpen())
+		ADD_FAILURE() << "cannot open the FIFO " << pacer_.path();
 }
 
 void Pacer::heard(const std::vector<uint8_t> &input)
 {
-	for (const auto &number : kel::standins::audiopattern::frames(input.data(), input.size()))
+	for (const auto &number : kel::testbed::audiopattern::frames(input.data(), input.size()))
 		if (number.value_or(0) != 0)
 			framesHeard_++;
-	fifo_.grantUpTo(window_ + framesHeard_ / blockFrames_);
+	pacer_.framesRead(framesHeard_);
 }
 
 std::vector<uint64_t> frameNumbers(const std::vector<uint8_t> &sound)
 {
 	std::vector<uint64_t> numbers;
-	for (const auto &number : kel::standins::audiopattern::frames(sound.data(), sound.size()))
+	for (const auto &number : kel::testbed::audiopattern::frames(sound.data(), sound.size()))
 		numbers.push_back(number.value_or(UINT64_MAX));
 	return numbers;
 }
@@ -100,7 +98,7 @@ void runCyclesUntilFrame(uint64_t lastFrame, std::chrono::milliseconds timeout, 
 		if (pacer)
 			pacer->heard(input);
 		if (!end) {
-			for (const auto &number : kel::standins::audiopattern::frames(input.data(), input.size()))
+			for (const auto &number : kel::testbed::audiopattern::frames(input.data(), input.size()))
 				if (number == lastFrame)
 					end = next + std::chrono::milliseconds(150);
 			if (next > deadline)

@@ -7,7 +7,7 @@
 
 #include <kel/platform/ProcessLauncher.h>
 #include <kel/testing/Eventually.h>
-#include <kel/standins/CreditFifo.h>
+#include <kel/testbed/SoundPacer.h>
 
 #include <gtest/gtest.h>
 
@@ -43,25 +43,21 @@ inline std::string standin(const char *name)
 using kel::testing::eventually;
 using kel::testing::kPatience;
 
-// Paces a sender by the sound that the cycles read: it may send at most
-// window blocks more than the cycles have read out whole, one byte of
-// credit a block through a FIFO. So its blocks never pile up beyond the 31
-// chunks the ring holds, however late the cycles or the sender run.
+// Paces a sender by the frames of the counting pattern that the cycles
+// read (kel/testbed/SoundPacer.h).
 class Pacer
 {
 public:
-	Pacer(std::string path, size_t blockFrames, size_t window = 8);
+	Pacer(std::string path, size_t blockFrames);
 
-	const std::string &path() const { return fifo_.path(); }
+	const std::string &path() const { return pacer_.path(); }
 
 	// Counts the frames of the counting pattern in one cycle's input and
 	// gives the credit they make room for.
 	void heard(const std::vector<uint8_t> &input);
 
 private:
-	kel::standins::CreditFifo fifo_;
-	size_t blockFrames_;
-	size_t window_;
+	kel::testbed::SoundPacer pacer_;
 	uint64_t framesHeard_ = 0;
 };
 

@@ -19,7 +19,7 @@
 #include <kel/camera/PlugInHost.h>
 #include <kel/camera/ServiceState.h>
 #include <kel/platform/HostClock.h>
-#include <kel/webcam/TestPattern.h>
+#include <kel/testbed/TestPattern.h>
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,7 @@ std::vector<uint8_t> imageBody(int64_t frame)
 {
 	const Slot &slot = ThisSlot();
 	KELCommunicator::protocol::KEL_IMAGE_INFO info{ slot.width, slot.height, frame };
-	auto pixels = kel::webcam::makeFrame(slot.width, slot.height, frame);
+	auto pixels = kel::testbed::makeFrame(slot.width, slot.height, frame);
 	std::vector<uint8_t> body(sizeof info + pixels.size());
 	std::memcpy(body.data(), &info, sizeof info);
 	std::memcpy(body.data() + sizeof info, pixels.data(), pixels.size());
@@ -180,7 +180,7 @@ void ArrivalToBuffer(benchmark::State &state)
 				CVPixelBufferRef pixels = CMSampleBufferGetImageBuffer(buffer);
 				CVPixelBufferLockBaseAddress(pixels, 0);
 				const auto *luma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 0));
-				const auto number = kel::webcam::readFrameNumber(luma, int(CVPixelBufferGetWidth(pixels)),
+				const auto number = kel::testbed::readFrameNumber(luma, int(CVPixelBufferGetWidth(pixels)),
 										 CVPixelBufferGetBytesPerRowOfPlane(pixels, 0));
 				CVPixelBufferUnlockBaseAddress(pixels, 0);
 				const uint64_t now = kel::platform::hostTimeNanos();

@@ -100,7 +100,7 @@ inline void expectNoHostFaults()
 
 } // namespace videotest
 
-#include <kel/webcam/TestPattern.h>
+#include <kel/testbed/TestPattern.h>
 
 #include <map>
 
@@ -117,7 +117,7 @@ inline int64_t inspectPixels(const kel::camera::DeliveredFrame &frame, CVPixelBu
 	const auto *chroma = static_cast<const uint8_t *>(CVPixelBufferGetBaseAddressOfPlane(pixels, 1));
 	if (!luma || !chroma)
 		return kOtherPicture;
-	if (auto number = kel::webcam::readFrameNumber(luma, int(frame.width), frame.bytesPerRow[0]))
+	if (auto number = kel::testbed::readFrameNumber(luma, int(frame.width), frame.bytesPerRow[0]))
 		return *number;
 	for (size_t row = 0; row < frame.height; ++row)
 		for (size_t i = row % 61; i < frame.width; i += 61)

@@ -11,7 +11,7 @@
 
 #include <kel/camera/PlugInHost.h>
 
-#include <kel/webcam/TestPattern.h>
+#include <kel/testbed/TestPattern.h>
 
 #include <cstdint>
 #include <map>
@@ -45,7 +45,7 @@ private:
 
 	const size_t width_;
 	const size_t height_;
-	kel::webcam::PatternPainter painter_;
+	kel::testbed::PatternPainter painter_;
 	std::map<int64_t, uint64_t> checksums_;
 	uint64_t zeroChecksum_ = 0;
 	std::optional<DeliveredFrame> last_;

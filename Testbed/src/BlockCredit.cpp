@@ -1,9 +1,11 @@
-#include "BlockCredit.h"
+#include <kel/testbed/BlockCredit.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+namespace kel::testbed {
 
 BlockCredit::BlockCredit(const std::string &path)
 {
@@ -45,3 +47,5 @@ bool BlockCredit::take(const std::function<bool()> &giveUp, std::chrono::millise
 	}
 	return true;
 }
+
+} // namespace kel::testbed

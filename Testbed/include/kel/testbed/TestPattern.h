@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace kel::webcam {
+namespace kel::testbed {
 
 inline constexpr int kCodeRows = 8;
 inline constexpr int kBlockWidth = 16;
@@ -127,4 +127,4 @@ inline std::optional<uint32_t> readFrameNumber(const uint8_t *luma, int width)
 	return readFrameNumber(luma, width, size_t(width));
 }
 
-} // namespace kel::webcam
+} // namespace kel::testbed

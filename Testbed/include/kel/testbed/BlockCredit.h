@@ -4,11 +4,12 @@
 #include <functional>
 #include <string>
 
-// Credit for blocks from whoever reads the sound: each byte read from a FIFO
-// lets the sender send one more block. A sender paced this way never runs
-// further ahead of the reader than the credit it was given, however late
-// either of them runs, so its blocks never pile up beyond what the
-// receiver's ring holds.
+namespace kel::testbed {
+
+// The taking side of a sender's credit (CreditFifo.h gives it): each byte
+// read from the FIFO lets the sender send one more block. A sender paced this
+// way never runs further ahead of the reader than the credit it was given,
+// however late either of them runs (SoundPacer.h).
 class BlockCredit
 {
 public:
@@ -30,3 +31,5 @@ private:
 	int fd_ = -1;
 	bool usable_ = true;
 };
+
+} // namespace kel::testbed

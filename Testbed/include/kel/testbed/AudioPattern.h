@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace kel::standins::audiopattern {
+namespace kel::testbed::audiopattern {
 
 inline constexpr size_t kBytesPerFrame = 4;
 
@@ -58,4 +58,4 @@ inline std::vector<std::optional<uint64_t>> frames(const uint8_t *bytes, size_t 
 	return numbers;
 }
 
-} // namespace kel::standins::audiopattern
+} // namespace kel::testbed::audiopattern

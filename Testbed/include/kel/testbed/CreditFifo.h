@@ -2,7 +2,8 @@
 
 // The giving side of the stand-in audio sender's block credit (its --pace
 // option): a FIFO through which whoever reads the sound lets the sender send
-// one more block for each byte written.
+// one more block for each byte written. BlockCredit.h takes it, SoundPacer.h
+// says how much to give.
 
 #include <cerrno>
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace kel::standins {
+namespace kel::testbed {
 
 class CreditFifo
 {
@@ -60,4 +61,4 @@ private:
 	uint64_t granted_ = 0;
 };
 
-} // namespace kel::standins
+} // namespace kel::testbed
