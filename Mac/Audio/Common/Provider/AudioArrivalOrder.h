@@ -17,7 +17,7 @@
 class AudioArrivalOrder : public KELCommunicator::CommunicatorCallback
 {
 public:
-	explicit AudioArrivalOrder(KELCallbackObject &target) : _target(target) {}
+	explicit AudioArrivalOrder(kelaudio::KELCallbackObject &target) : _target(target) {}
 
 	// Receive loop: one body, in arrival order.
 	void Arrived(std::vector<uint8_t> body);
@@ -31,7 +31,7 @@ public:
 	void StoreWaiting();
 
 private:
-	KELCallbackObject &_target;
+	kelaudio::KELCallbackObject &_target;
 	std::mutex _storeMutex; // held from taking a body until it is stored
 	std::mutex _queueMutex; // guards _waiting
 	std::deque<std::vector<uint8_t>> _waiting;

@@ -58,7 +58,7 @@ private:
 	bool publish(std::shared_ptr<T> &member, std::shared_ptr<T> value);
 
 	std::atomic<int32_t> _status{ IDLE };
-	KELCallbackObject _callback;
+	kelaudio::KELCallbackObject _callback;
 	std::shared_ptr<KELCommunicator::Communicator> _communicator;
 	std::shared_ptr<KELCommunicator::socket::KELSocket> _client;
 	std::shared_ptr<KELCommunicator::socket::KELSocket> _server;

@@ -4,7 +4,7 @@
 
 #include <KELCommunicator/Protocol.h>
 
-using namespace kelaudio;
+namespace kelaudio {
 
 namespace {
 constexpr size_t kAudioPrefixLength = 4;
@@ -34,3 +34,5 @@ void KELCallbackObject::PopData(uint8_t *data, int64_t length)
 {
 	_ringBuffer.pop_data(data, length);
 }
+
+} // namespace kelaudio

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kelaudio {
+
 // The audio plug-in's receiver of link messages: every AUDIO body's samples
 // become one chunk of the ring buffer, which the I/O cycle reads.
 class KELCallbackObject : public KELCommunicator::CommunicatorCallback
@@ -26,3 +28,5 @@ public:
 private:
 	RingBuffer _ringBuffer;
 };
+
+} // namespace kelaudio

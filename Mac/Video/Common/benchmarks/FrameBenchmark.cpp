@@ -121,7 +121,7 @@ void PlugInWorkPerFrame(benchmark::State &state)
 	const NoMarkerFill noFill;
 	auto stream = Stream::Create();
 	CMSimpleQueueRef queue = stream->copyBufferQueueWithAlteredProc(nullptr, nullptr);
-	KELCallbackObject &callback = stream->provider().Callback();
+	kelvideo::KELCallbackObject &callback = stream->provider().Callback();
 	const auto received = imageBody(7);
 	uint64_t workNanos = 0;
 	for (auto _ : state) {
@@ -195,7 +195,7 @@ void ArrivalToBuffer(benchmark::State &state)
 		&context);
 	stream->startServingFrames();
 
-	KELCallbackObject &callback = stream->provider().Callback();
+	kelvideo::KELCallbackObject &callback = stream->provider().Callback();
 	std::vector<std::vector<uint8_t>> bodies;
 	for (int64_t frame = 0; frame < 64; ++frame)
 		bodies.push_back(imageBody(frame + 1000));

@@ -61,7 +61,7 @@ public:
 
 	// The receiver of the link messages: the receive loop hands every body
 	// to it, and GetImage reads its latest image.
-	KELCallbackObject &Callback() { return _callback; }
+	kelvideo::KELCallbackObject &Callback() { return _callback; }
 	STATUS Status() const { return _status.load(); }
 
 	// How long a send to the streaming program may block: an ACK or the
@@ -76,7 +76,7 @@ private:
 	void Accept();
 
 	std::atomic<STATUS> _status{ IDLE };
-	KELCallbackObject _callback;
+	kelvideo::KELCallbackObject _callback;
 	SharedSlot<KELCommunicator::Communicator> _communicator;
 	SharedSlot<KELCommunicator::socket::KELSocket> _client;
 	SharedSlot<KELCommunicator::socket::KELSocket> _server;

@@ -8,6 +8,8 @@
 
 using KELCommunicator::protocol::KEL_IMAGE_INFO;
 
+namespace kelvideo {
+
 void KELCallbackObject::NotificationProc(std::vector<uint8_t> body)
 {
 	KEL_TRACE();
@@ -81,3 +83,5 @@ std::shared_ptr<const KELCallbackObject::IMAGE_DATA> KELCallbackObject::LatestIm
 {
 	return _pData.load();
 }
+
+} // namespace kelvideo

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace kelvideo {
+
 class KELCallbackObject : public KELCommunicator::CommunicatorCallback
 {
 public:
@@ -45,3 +47,5 @@ private:
 	std::atomic<STATUS> _status{ NOT_READY };
 	SharedSlot<const IMAGE_DATA> _pData;
 };
+
+} // namespace kelvideo

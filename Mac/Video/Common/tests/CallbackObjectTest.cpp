@@ -27,7 +27,7 @@ std::vector<uint8_t> imageBody(int64_t frame, size_t pixels, uint8_t value)
 
 TEST(CallbackObject, KeepsTheLatestImage)
 {
-	KELCallbackObject callback;
+	kelvideo::KELCallbackObject callback;
 	EXPECT_FALSE(callback.IsImageReady());
 	EXPECT_TRUE(callback.GetLastImage().empty());
 
@@ -55,7 +55,7 @@ TEST(CallbackObject, KeepsTheLatestImage)
 
 TEST(CallbackObject, ImageBodiesOfOddSizes)
 {
-	KELCallbackObject callback;
+	kelvideo::KELCallbackObject callback;
 	// Just the 16-byte header: an empty image, and ready.
 	callback.ImageProc(imageBody(3, 0, 0));
 	EXPECT_TRUE(callback.IsImageReady());
@@ -77,7 +77,7 @@ TEST(CallbackObject, LogsNotificationsAndFrames)
 	const auto log = std::filesystem::path(std::getenv("KEL_TEST_TMP_ROOT")) / "callback.log";
 	std::filesystem::remove(log);
 	TobrixLogger_Init(0, log.c_str());
-	KELCallbackObject callback;
+	kelvideo::KELCallbackObject callback;
 	callback.NotificationProc({ 0x05, 0x00 });
 	callback.ImageProc(imageBody(42, 8, 1));
 	callback.GetLastImage();
@@ -93,7 +93,7 @@ TEST(CallbackObject, LogsNotificationsAndFrames)
 
 TEST(CallbackObject, ReadersNeverSeeAHalfWrittenImage)
 {
-	KELCallbackObject callback;
+	kelvideo::KELCallbackObject callback;
 	std::atomic<bool> done{ false };
 	std::atomic<int> torn{ 0 };
 	std::vector<std::thread> threads;
