@@ -190,15 +190,21 @@ std::optional<std::string> PlugInHost::checkZeroTimeStamp(UInt64 run, Float64 sa
 OSStatus PlugInHost::readInput(const IOPlan &plan, const IOStream &stream, UInt32 frames,
 			       const AudioServerPlugInIOCycleInfo &cycle, std::vector<uint8_t> &buffer)
 {
-	buffer.assign(size_t(frames) * stream.format.mBytesPerFrame, kUnwrittenMarker);
+	const std::vector<uint8_t> marker = readMarker_.next(size_t(frames) * stream.format.mBytesPerFrame);
+	buffer = marker;
 	const OSStatus status = table().DoIOOperation(driver_, plan.deviceID, stream.id, plan.clientID,
 						      kAudioServerPlugInIOOperationReadInput, frames, &cycle,
 						      buffer.data(), nullptr);
 	if (status != kAudioHardwareNoError)
 		return status;
-	if (const auto unwritten = firstUnwrittenSample(buffer, stream.format.mBitsPerChannel / 8))
-		return fault("'read' of stream " + std::to_string(stream.id) + " left the sample at byte " +
-			     std::to_string(*unwritten) + " of " + std::to_string(buffer.size()) + " unwritten");
+	if (const auto unwritten = findUnwrittenFrames(buffer, marker, stream.format.mBytesPerFrame)) {
+		const std::string which = unwritten->frames == 1
+						  ? "the frame at byte "
+						  : std::to_string(unwritten->frames) + " frames from byte ";
+		return fault("'read' of stream " + std::to_string(stream.id) + " left " + which +
+			     std::to_string(unwritten->offset) + " of " + std::to_string(buffer.size()) +
+			     " unwritten");
+	}
 	return kAudioHardwareNoError;
 }
 

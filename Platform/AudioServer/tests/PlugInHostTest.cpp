@@ -92,6 +92,40 @@ TEST(AudioServerHost, DrivesTheDeviceInItsOwnFormat)
 	}
 }
 
+// Whatever a driver reads is someone's sound: no value of it, not even one
+// the marker once was (every byte 0xA5), nor what the driver found in its
+// buffer the cycle before, is taken for a sample left unwritten.
+TEST(AudioServerHost, TakesEveryValueTheDriverReadsForSound)
+{
+	struct Case {
+		const char *settings;
+		std::optional<uint8_t> everyByte; // of the input, when the driver writes one value
+	};
+	const Case cases[] = {
+		{ "sample=-23131", 0xA5 },
+		{ "channels=1,sample=-23131", 0xA5 },
+		{ "channels=1,bits=24,sample=-5921371", 0xA5 },
+		{ "channels=6,bits=32,sample=-1515870811", 0xA5 },
+		{ "replay=1", std::nullopt },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.settings);
+		configure(c.settings);
+		ASSERT_EQ(host().startIO(), kAudioHardwareNoError) << faultText();
+		std::vector<uint8_t> input;
+		for (int cycle = 0; cycle < 3; cycle++) {
+			ASSERT_EQ(host().runCycle(kFrames, input), kAudioHardwareNoError) << faultText();
+			if (!c.everyByte)
+				continue;
+			for (size_t i = 0; i < input.size(); i++)
+				ASSERT_EQ(input[i], *c.everyByte) << "byte " << i;
+		}
+		EXPECT_EQ(host().stopIO(), kAudioHardwareNoError);
+		EXPECT_EQ(faultText(), "");
+	}
+	configure("");
+}
+
 TEST(AudioServerHost, FindsEveryRuleTheDriverBreaks)
 {
 	struct Case {
@@ -100,7 +134,8 @@ TEST(AudioServerHost, FindsEveryRuleTheDriverBreaks)
 		const char *found;
 	};
 	const Case cases[] = {
-		{ "unwritten", false, "'read' of stream 4 left the sample at byte 396 of 400 unwritten" },
+		{ "unwritten", false, "'read' of stream 4 left the frame at byte 396 of 400 unwritten" },
+		{ "unwritten-first", false, "'read' of stream 4 left the frame at byte 0 of 400 unwritten" },
 		{ "writes-output", false, "'rite' of stream 8 wrote into the mixed output" },
 		{ "stamp-back", false, "went back" },
 		{ "host-time-back", false, "went back" },

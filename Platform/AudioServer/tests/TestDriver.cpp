@@ -6,7 +6,9 @@
 // environment variable KEL_TEST_AUDIO_DRIVER at Initialize or handed to
 // KelTestDriver_Configure(): rate, channels, bits and fault (see kFaults).
 // 'read' delivers a byte ramp that runs on from cycle to cycle, starting at
-// 0 with every StartIO.
+// 0 with every StartIO; with sample=V every sample holds V instead, and with
+// replay=1 'read' writes what it found in the buffer on its previous call
+// (zeros on the first after StartIO).
 
 #include <AudioServer/AudioServerPlugIn.h>
 
@@ -15,14 +17,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
 enum class Fault {
 	None,
 	Unwritten,	   // 'read' leaves the last frame alone
+	UnwrittenFirst,	   // 'read' leaves the first frame alone
 	WritesOutput,	   // 'rite' changes the mixed output
 	StampBack,	   // the third zero time stamp goes back to 0
 	HostTimeBack,	   // the host time of the zero time stamps runs backwards
@@ -41,6 +47,7 @@ const struct {
 } kFaults[] = {
 	{ "none", Fault::None },
 	{ "unwritten", Fault::Unwritten },
+	{ "unwritten-first", Fault::UnwrittenFirst },
 	{ "writes-output", Fault::WritesOutput },
 	{ "stamp-back", Fault::StampBack },
 	{ "host-time-back", Fault::HostTimeBack },
@@ -63,12 +70,16 @@ struct Settings {
 	UInt32 channels = 2;
 	UInt32 bits = 16;
 	Fault fault = Fault::None;
+	std::optional<long long> sample;
+	bool replay = false;
 };
 
 std::mutex gSettingsMutex;
 Settings gSettings;
 std::atomic<UInt64> gStamps{ 0 };   // zero time stamps answered since StartIO
 std::atomic<UInt64> gPosition{ 0 }; // bytes of the ramp delivered since StartIO
+std::mutex gReplayMutex;
+std::vector<uint8_t> gFoundBefore; // what the previous 'read' found in its buffer
 
 Settings settings()
 {
@@ -94,6 +105,10 @@ void configure(std::string_view text)
 			parsed.channels = UInt32(std::strtoul(value.c_str(), nullptr, 10));
 		else if (key == "bits")
 			parsed.bits = UInt32(std::strtoul(value.c_str(), nullptr, 10));
+		else if (key == "sample")
+			parsed.sample = std::strtoll(value.c_str(), nullptr, 10);
+		else if (key == "replay")
+			parsed.replay = value == "1";
 		else if (key == "fault")
 			for (const auto &known : kFaults)
 				if (value == known.name)
@@ -346,6 +361,8 @@ OSStatus StartIO(AudioServerPlugInDriverRef, AudioObjectID deviceID, UInt32)
 		return kAudioHardwareBadObjectError;
 	gStamps = 0;
 	gPosition = 0;
+	std::lock_guard lock(gReplayMutex);
+	gFoundBefore.clear();
 	return kAudioHardwareNoError;
 }
 
@@ -394,9 +411,24 @@ OSStatus DoIOOperation(AudioServerPlugInDriverRef, AudioObjectID deviceID, Audio
 	auto *bytes = static_cast<uint8_t *>(mainBuffer);
 	const size_t bytesPerFrame = format(s).mBytesPerFrame;
 	if (operationID == kAudioServerPlugInIOOperationReadInput) {
-		const size_t written = (frames - (s.fault == Fault::Unwritten ? 1 : 0)) * bytesPerFrame;
-		for (size_t i = 0; i < written; i++)
-			bytes[i] = uint8_t(gPosition++);
+		const size_t size = frames * bytesPerFrame;
+		const size_t first = s.fault == Fault::UnwrittenFirst ? bytesPerFrame : 0;
+		const size_t end = size - (s.fault == Fault::Unwritten ? bytesPerFrame : 0);
+		const size_t bytesPerSample = s.bits / 8;
+		std::vector<uint8_t> replayed;
+		if (s.replay) {
+			std::lock_guard lock(gReplayMutex);
+			replayed = std::exchange(gFoundBefore, std::vector<uint8_t>(bytes, bytes + size));
+			replayed.resize(size);
+		}
+		for (size_t i = first; i < end; i++) {
+			if (s.replay)
+				bytes[i] = replayed[i];
+			else if (s.sample)
+				bytes[i] = uint8_t(uint64_t(*s.sample) >> (8 * (i % bytesPerSample)));
+			else
+				bytes[i] = uint8_t(gPosition++);
+		}
 	} else if (operationID == kAudioServerPlugInIOOperationWriteMix && s.fault == Fault::WritesOutput) {
 		bytes[0] ^= 0xFF;
 	}

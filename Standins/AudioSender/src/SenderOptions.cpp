@@ -1,7 +1,23 @@
 #include "SenderOptions.h"
 
 #include <cstdlib>
+#include <limits>
 #include <map>
+
+namespace {
+
+// A whole number that a 16-bit sample can hold, else nothing.
+std::optional<int16_t> sampleValue(const char *text)
+{
+	char *end = nullptr;
+	const long value = std::strtol(text, &end, 10);
+	if (end == text || *end != '\0' || value < std::numeric_limits<int16_t>::min() ||
+	    value > std::numeric_limits<int16_t>::max())
+		return std::nullopt;
+	return int16_t(value);
+}
+
+} // namespace
 
 bool parseSenderOptions(int argc, char **argv, SenderOptions &options)
 {
@@ -34,6 +50,8 @@ bool parseSenderOptions(int argc, char **argv, SenderOptions &options)
 			options.report = value;
 		else if (argument == "--pace")
 			options.pace = value;
+		else if (argument == "--sample-value" && sampleValue(value))
+			options.sampleValue = sampleValue(value);
 		else
 			return false;
 	}

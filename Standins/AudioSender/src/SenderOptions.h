@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What the stand-in audio sender does; the misbehaving modes come from the
@@ -27,6 +28,8 @@ struct SenderOptions {
 	uint64_t blocks = 100;   // 0: until CONTROL STOP or the end of the connection
 	uint64_t firstFrame = 1; // number of the first frame of the counting pattern
 	bool tone = false;	 // a 440 Hz tone instead of the counting pattern
+	// The value of every sample, instead of the counting pattern.
+	std::optional<int16_t> sampleValue;
 	int connectTimeoutMs = 5000;
 	int lingerMs = 2000;	 // how long to wait for STOP after the last block
 	std::string pace;	 // FIFO that gives credit for each block (BlockCredit)

@@ -5,9 +5,14 @@
 // CONTROL STOP.
 //
 //   kel-audio-sender [--host H] [--port P] [--rate R] [--block-frames N]
-//                    [--blocks N] [--first-frame N] [--tone]
+//                    [--blocks N] [--first-frame N] [--tone | --sample-value V]
 //                    [--connect-timeout-ms N] [--linger-ms N] [--report FILE]
 //                    [--pace FIFO]
+//
+// Unless told otherwise it sends the counting pattern (kel/testbed/AudioPattern.h).
+// --tone sends a 440 Hz tone instead, --sample-value blocks whose every
+// sample holds V (-32768 to 32767), say one a receiver might mistake for
+// something other than sound.
 //
 // With --pace, each block also waits for one byte of credit from FIFO (see
 // kel/testbed/SoundPacer.h), so a reader of the sound can keep the sender
@@ -30,6 +35,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <linux/sockios.h>
 #include <memory>
@@ -103,7 +109,11 @@ public:
 	std::vector<uint8_t> nextBlock()
 	{
 		std::vector<uint8_t> bytes;
-		if (!options_.tone) {
+		if (options_.sampleValue) {
+			const std::vector<int16_t> same(options_.blockFrames * 2, *options_.sampleValue);
+			bytes.resize(same.size() * sizeof(int16_t));
+			std::memcpy(bytes.data(), same.data(), bytes.size());
+		} else if (!options_.tone) {
 			bytes = kel::testbed::audiopattern::block(next_, options_.blockFrames);
 		} else {
 			bytes.resize(options_.blockFrames * 4);

@@ -183,40 +183,58 @@ uint32_t le32(const std::vector<uint8_t> &bytes, size_t at)
 	return value;
 }
 
+constexpr uint64_t kProgramFrames = 50 * kBlockFrames;
+
+// Runs the stand-in audio server program on the plug-in at rate with a
+// sender of 50 blocks (and senderOptions), paced by what the program reads,
+// until the program has read all of its sound; the program must end well
+// and the WAV file it wrote ends up in wav.
+void runProgramWithSender(const std::string &name, const char *rate, const std::vector<std::string> &senderOptions,
+			  std::vector<uint8_t> &wav)
+{
+	const std::string wavPath = testFile(name + ".wav");
+	std::remove(wavPath.c_str());
+	// Made before either program starts, so the sender never finds the
+	// FIFO without a writer.
+	kel::testbed::CreditFifo pace(testFile(name + ".pace"));
+	ASSERT_TRUE(pace.isOpen());
+	// At most 3000 cycles, 32 seconds at 48000, should the sound never come.
+	auto server = kel::platform::ChildProcess::launch(
+		standin("kel-audio-server"),
+		{ "--plugin", KEL_AUDIO_PLUGIN_PATH, "--rate", rate, "--cycles", "3000", "--frames", "512",
+		  "--sound-frames", std::to_string(kProgramFrames), "--pace", pace.path(), "--pace-block-frames",
+		  std::to_string(kBlockFrames), "--wav", wavPath });
+	ASSERT_TRUE(server);
+	std::vector<std::string> arguments = senderArguments(50);
+	arguments.insert(arguments.end(), { "--rate", rate, "--pace", pace.path() });
+	arguments.insert(arguments.end(), senderOptions.begin(), senderOptions.end());
+	Sender sender(testFile(name + ".report"), arguments);
+	ASSERT_TRUE(sender.started());
+	ASSERT_EQ(server->waitFor(2 * kPatience), 0);
+	EXPECT_EQ(sender.wait(kPatience), 0);
+	EXPECT_EQ(sender.report()["stop_received"], "1");
+
+	std::ifstream file(wavPath, std::ios::binary);
+	wav.assign(std::istreambuf_iterator<char>(file), {});
+	ASSERT_GE(wav.size(), 44u + kProgramFrames * 4);
+}
+
+// The samples of a WAV file the program wrote.
+std::vector<uint8_t> wavSamples(const std::vector<uint8_t> &wav)
+{
+	return std::vector<uint8_t>(wav.begin() + 44, wav.end());
+}
+
 // The stand-in audio server program: loads the bundle, runs I/O in real
 // time and writes what it read to a WAV file in the format the plug-in
 // gives its input stream, at either rate. It paces the sender by what it
 // reads and ends once it has read all of its sound.
 TEST(AudioServerProgram, WritesTheReceivedAudioToAWavFile)
 {
-	constexpr uint64_t kFrames = 50 * kBlockFrames;
 	for (const char *rate : { "48000", "44100" }) {
 		SCOPED_TRACE(rate);
-		const std::string wav = testFile(std::string("server") + rate + ".wav");
-		std::remove(wav.c_str());
-		// Made before either program starts, so the sender never finds
-		// the FIFO without a writer.
-		kel::testbed::CreditFifo pace(testFile(std::string("program") + rate + ".pace"));
-		ASSERT_TRUE(pace.isOpen());
-		// At most 3000 cycles, 32 seconds at 48000, should the sound never
-		// come.
-		auto server = kel::platform::ChildProcess::launch(
-			standin("kel-audio-server"),
-			{ "--plugin", KEL_AUDIO_PLUGIN_PATH, "--rate", rate, "--cycles", "3000", "--frames", "512",
-			  "--sound-frames", std::to_string(kFrames), "--pace", pace.path(), "--pace-block-frames",
-			  std::to_string(kBlockFrames), "--wav", wav });
-		ASSERT_TRUE(server);
-		std::vector<std::string> arguments = senderArguments(50);
-		arguments.insert(arguments.end(), { "--rate", rate, "--pace", pace.path() });
-		Sender sender(testFile(std::string("program") + rate + ".report"), arguments);
-		ASSERT_TRUE(sender.started());
-		ASSERT_EQ(server->waitFor(2 * kPatience), 0);
-		EXPECT_EQ(sender.wait(kPatience), 0);
-		EXPECT_EQ(sender.report()["stop_received"], "1");
-
-		std::ifstream file(wav, std::ios::binary);
-		const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-		ASSERT_GE(bytes.size(), 44u + kFrames * 4);
+		std::vector<uint8_t> bytes;
+		ASSERT_NO_FATAL_FAILURE(runProgramWithSender(std::string("server") + rate, rate, {}, bytes));
 		const uint32_t dataBytes = le32(bytes, 40);
 		EXPECT_EQ(bytes.size(), 44u + dataBytes);
 		EXPECT_EQ(dataBytes % (512 * 4), 0u); // whole cycles
@@ -229,9 +247,31 @@ TEST(AudioServerProgram, WritesTheReceivedAudioToAWavFile)
 		EXPECT_EQ(bytes[32], 4);  // bytes a frame
 		EXPECT_EQ(bytes[34], 16); // bits
 		EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
-		const std::vector<uint8_t> samples(bytes.begin() + 44, bytes.end());
-		EXPECT_TRUE(inOrderWithoutGaps(frameNumbers(samples), 1, kFrames));
+		EXPECT_TRUE(inOrderWithoutGaps(frameNumbers(wavSamples(bytes)), 1, kProgramFrames));
 	}
+}
+
+// Whatever value a sender's samples hold, the program takes them for sound:
+// -23131 is every byte 0xA5, which loud sound holds now and then.
+TEST(AudioServerProgram, RecordsEverySampleValueTheSenderSends)
+{
+	constexpr int16_t kValue = -23131;
+	std::vector<uint8_t> bytes;
+	ASSERT_NO_FATAL_FAILURE(
+		runProgramWithSender("same-value", "48000", { "--sample-value", std::to_string(kValue) }, bytes));
+	// The sender's frames and silence around them, nothing else.
+	const std::vector<uint8_t> samples = wavSamples(bytes);
+	uint64_t sent = 0;
+	for (size_t at = 0; at + 4 <= samples.size(); at += 4) {
+		int16_t frame[2];
+		std::memcpy(frame, samples.data() + at, 4);
+		if (frame[0] == 0 && frame[1] == 0)
+			continue;
+		ASSERT_EQ(frame[0], kValue) << "frame " << at / 4;
+		ASSERT_EQ(frame[1], kValue) << "frame " << at / 4;
+		sent++;
+	}
+	EXPECT_EQ(sent, kProgramFrames);
 }
 
 } // namespace

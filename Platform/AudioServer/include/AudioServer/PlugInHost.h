@@ -7,12 +7,13 @@
 //
 // It is as strict as a real audio server: it reads property data also into
 // a null buffer and into one a byte too small, takes the stream formats from
-// the driver, hands 'read' a buffer full of a marker and 'rite' a buffer of
-// mixed output, and follows the zero time stamps. Whatever breaks the rules
-// is recorded as a fault (see faults()), and the call that found it answers
-// kPlugInHostFaultFound.
+// the driver, hands 'read' a buffer full of a marker fresh for every buffer
+// (see ReadMarker) and 'rite' a buffer of mixed output, and follows the zero
+// time stamps. Whatever breaks the rules is recorded as a fault (see
+// faults()), and the call that found it answers kPlugInHostFaultFound.
 
 #include <AudioServer/AudioServerPlugIn.h>
+#include <AudioServer/IOBufferCheck.h>
 #include <AudioServer/ZeroTimeStampCheck.h>
 
 #include <atomic>
@@ -222,6 +223,8 @@ private:
 	void *factoryAnswer_ = nullptr;
 	AudioServerPlugInDriverRef driver_ = nullptr;
 	std::atomic<UInt64> cycleCounter_{ 0 };
+	// What the buffers handed to 'read' hold before the call.
+	ReadMarker readMarker_;
 
 	// Held while I/O starts or stops, so a configuration change and a
 	// client never start or stop it at the same time.
