@@ -167,14 +167,20 @@ void sendBlocks(LinkPeer &peer, Samples &samples, const SenderOptions &options, 
 	}
 }
 
-int runNoAckRead(const SenderOptions &options, Report &report)
+// A bare connection, for the modes that never read what the receiver sends.
+std::shared_ptr<KELSocket> connectRaw(const SenderOptions &options)
 {
-	auto socket = connectWithRetry(options, [&] {
+	return connectWithRetry(options, [&] {
 		auto s = std::make_shared<KELSocket>();
 		s->socket(KELSocket::SOCKET_DOMAIN::IPV4, KELSocket::SOCKET_TYPE::STREAM);
 		s->connect(options.host, options.port);
 		return s;
 	});
+}
+
+int runNoAckRead(const SenderOptions &options, Report &report)
+{
+	auto socket = connectRaw(options);
 	if (!socket)
 		return 1;
 	report.connected = true;
@@ -218,12 +224,7 @@ bool waitUntilSent(int fd, milliseconds timeout)
 // All the blocks in one write, then the end at once: no ACK is ever read.
 int runBurst(const SenderOptions &options, Report &report)
 {
-	auto socket = connectWithRetry(options, [&] {
-		auto s = std::make_shared<KELSocket>();
-		s->socket(KELSocket::SOCKET_DOMAIN::IPV4, KELSocket::SOCKET_TYPE::STREAM);
-		s->connect(options.host, options.port);
-		return s;
-	});
+	auto socket = connectRaw(options);
 	if (!socket)
 		return 1;
 	report.connected = true;
