@@ -10,7 +10,8 @@
 // The application object's clean-up routines run when it goes; the last of
 // them (added first) lists the threads still alive then, by name, on
 // standard output. Exit status 0 when only the main thread was left, 3 when
-// another one was, 4 when an inquiry cut off by the end gave no error. A
+// another one was, 4 when an inquiry cut off by the end gave no error, 5
+// when one sent after the end did not end at once with an error. A
 // sanitizer build also reports what the program left allocated.
 #include <parvolo/camera/HTTPClient.h>
 #include <parvolo/camera/QueryCommands.h>
@@ -125,5 +126,9 @@ int main(int argc, char **argv)
 	}
 	if (gThreadsLeft)
 		return 3;
-	return gSilentUnanswered ? 4 : 0;
+	if (gSilentUnanswered)
+		return 4;
+	// Without an application object nothing would deliver the answer.
+	QFuture<HttpResult> late = HTTPClient(QString(), QString()).runHTTPMethod(inquiryUrl(argv[1]));
+	return late.isFinished() && late.resultCount() == 1 && late.result().error ? 0 : 5;
 }
