@@ -74,6 +74,14 @@ int requestTimeoutMs()
 	return kel::platform::isTestBuild() && set && ms > 0 ? ms : HTTPClient::kTimeoutMs;
 }
 
+// The result of a request that the end of the program cut off.
+HttpResult cancelledResult()
+{
+	HttpResult result;
+	result.error = QStringLiteral("cancelled: the program is ending");
+	return result;
+}
+
 QByteArray freshCnonce()
 {
 	quint32 words[4];
@@ -99,6 +107,14 @@ public:
 				reply_->abort();
 		});
 		send(url_, {});
+	}
+
+	// A request deleted before its answer (the program is ending) ends
+	// its caller's wait with an error.
+	~InquiryRequest() override
+	{
+		if (!promise_->future().isFinished())
+			finishWith(cancelledResult());
 	}
 
 private:
@@ -191,9 +207,14 @@ private:
 					QString::number(result.statusCode),
 				"HttpClient", 89, "runHTTPMethod(url:method:)");
 		}
+		finishWith(result);
+		deleteLater();
+	}
+
+	void finishWith(const HttpResult &result)
+	{
 		promise_->addResult(result);
 		promise_->finish();
-		deleteLater();
 	}
 
 	const QUrl url_;
@@ -230,10 +251,14 @@ QFuture<HttpResult> HTTPClient::runHTTPMethod(const std::optional<QUrl> &url, Ht
 		promise->finish();
 		return future;
 	}
-	parvolo::detail::runOnNetworkThread(
+	const bool queued = parvolo::detail::runOnNetworkThread(
 		[url = *url, user = _user, pass = _pass, promise](QObject *context) {
 			new InquiryRequest(context, url, user, pass, promise);
 		});
+	if (!queued) {
+		promise->addResult(cancelledResult());
+		promise->finish();
+	}
 	return future;
 }
 

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 
 namespace {
@@ -354,4 +355,28 @@ TEST_F(HttpClientTest, AnswersOnlyWhatItCanReadAndSendSafely)
 	EXPECT_FALSE(log.contains("Secret-Pw-7"));
 	EXPECT_FALSE(log.contains("X-Injected"));
 	EXPECT_FALSE(log.contains("ad:min"));
+}
+
+// A program that ends with inquiries under way, and with the sessions of
+// answered ones still being released: each session, and the thread Qt
+// started for it, must end while the application object still delivers
+// events. An object deleted later is never deleted, so a thread left then
+// leaves its objects allocated.
+TEST(HttpClientExit, NothingOutlivesTheApplicationObject)
+{
+	StandinCamera answering("unknown");
+	ASSERT_TRUE(answering.running());
+	for (int round = 0; round < 3; ++round) {
+		SCOPED_TRACE(round);
+		StandinCamera silent("unknown", {"--mode", "system=silent"});
+		ASSERT_TRUE(silent.running());
+		QProcess probe;
+		probe.start(QStringLiteral(KEL_HTTP_EXIT_PROBE),
+			    {answering.portText(), silent.portText(), silent.logPath(), QStringLiteral("8")});
+		ASSERT_TRUE(probe.waitForFinished(180000));
+		const QByteArray output = probe.readAllStandardOutput() + probe.readAllStandardError();
+		EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << output.toStdString();
+		EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
+		EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
+	}
 }

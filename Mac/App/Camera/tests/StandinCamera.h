@@ -28,6 +28,8 @@ public:
 
 	// Forgets the events logged so far.
 	void clearLog();
+	// The file the camera logs its events to, one JSON object a line.
+	QString logPath() const { return logPath_; }
 
 	// Every logged event so far, oldest first.
 	std::vector<nlohmann::json> events() const;

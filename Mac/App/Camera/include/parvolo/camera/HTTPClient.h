@@ -39,6 +39,8 @@ struct HttpResult {
 //
 // Requests run on the network thread, never on the caller's; several may
 // be under way at once. The client itself never changes after creation.
+// Requests need the application object: one still open when it goes, or
+// one sent without it, ends with an error.
 class HTTPClient
 {
 public:
