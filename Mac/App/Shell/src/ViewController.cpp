@@ -178,8 +178,12 @@ void ViewController::buildLayout()
 	buttons->addSpacing(10);
 	buttons->addWidget(cancelButton);
 	buttons->addWidget(setButton);
-	for (QPushButton *button : { searchButton, controlButton, clearButton, cancelButton, setButton })
+	for (QPushButton *button : { searchButton, controlButton, clearButton, cancelButton, setButton }) {
 		button->setMinimumWidth(96);
+		// Reached by Tab and pressed with the space bar; a click leaves
+		// the keyboard focus where it was.
+		button->setFocusPolicy(Qt::TabFocus);
+	}
 
 	auto *layout = new QVBoxLayout(this);
 	layout->setContentsMargins(20, 16, 20, 18);
@@ -191,6 +195,8 @@ void ViewController::buildLayout()
 	layout->addLayout(form);
 	layout->addStretch();
 	layout->addLayout(buttons);
+
+	declareTabOrder();
 
 	binding_ = new FormBinding(this);
 	binding_->bindText(IPAddressField, "IPAddress");
@@ -215,6 +221,20 @@ void ViewController::buildLayout()
 		&ViewController::TableSelectedRowDidChanged);
 	connect(tableView, &parvolo::desktop::SelectionTableView::doubleAction, this, &ViewController::doubleClick);
 	connect(CodecBox, &QComboBox::activated, this, &ViewController::comboBoxSelectionDidChange);
+}
+
+void ViewController::declareTabOrder()
+{
+	// The table, then the form column by column as it is laid out (address
+	// and ports, then credentials and stream), then the buttons from left
+	// to right. Tab out of the user field thus reaches the password's
+	// place, where the mask comes before the entry: a focus that the window
+	// pushes on from a hidden entry goes forward, never back onto the mask.
+	QWidget *const order[] = { tableView, IPAddressField, HTTPField, RTSPField, ManualSwitch,
+				   UserField, DummyPassField, PassField, CodecBox, searchButton,
+				   controlButton, clearButton, cancelButton, setButton };
+	for (size_t i = 1; i < std::size(order); ++i)
+		QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void ViewController::viewDidLoad()
