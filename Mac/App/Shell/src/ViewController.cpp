@@ -83,9 +83,11 @@ void ViewController::buildLayout()
 	tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	table->setScrollWheelEnabled(false);
-	const int widths[] = { 44, 150, 116, 90, 150, 140 };
-	for (int column = 0; column < int(std::size(widths)); ++column)
-		tableView->setColumnWidth(column, widths[column]);
+	for (int column = 0; column < tableModel_->columnCount(); ++column)
+		tableView->setColumnWidth(column, SlotTableModel::columnWidth(column));
+	// The table cannot scroll, so it is never narrower than its columns
+	// side by side: the smallest window still shows every column whole.
+	tableView->setMinimumWidth(SlotTableModel::columnsWidth() + 2 * tableView->frameWidth());
 
 	IPAddressField = new CustomInputField;
 	HTTPField = new CustomInputField;

@@ -3,6 +3,8 @@
 
 #include "MainWindowFixture.h"
 
+#include <parvolo/shell/SlotTableModel.h>
+
 TEST_F(MainWindowTest, FreshStartShowsFiveUnregisteredSlotsWithTheFormOff)
 {
 	ASSERT_EQ(vc()->tableView->model()->rowCount(), 5);
@@ -537,6 +539,39 @@ TEST_F(MainWindowTest, ScreenshotOfRegisteredCameras)
 	EXPECT_NEAR(fill.red(), 21, 2);
 	EXPECT_NEAR(fill.green(), 65, 2);
 	EXPECT_NEAR(fill.blue(), 125, 2);
+}
+
+TEST_F(MainWindowTest, SmallestWindowShowsEveryColumnAndTheWholeForm)
+{
+	// A slot being edited: the form is shown in place of the guide.
+	clickRow(0);
+	window_->resize(1, 1);
+	ASSERT_TRUE(QTest::qWaitFor([&] {
+		return window_->size() == window_->minimumSize() && vc()->width() == window_->width();
+	}, 10000)) << window_->width() << "x" << window_->height();
+
+	// The table cannot scroll: every column lies inside it, at least as
+	// wide as it is made.
+	auto *table = vc()->tableView;
+	const int columns = table->model()->columnCount();
+	ASSERT_EQ(columns, 7);
+	for (int column = 0; column < columns; ++column) {
+		SCOPED_TRACE(table->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+		const int left = table->columnViewportPosition(column);
+		EXPECT_GE(left, 0);
+		EXPECT_LE(left + table->columnWidth(column), table->viewport()->width());
+		EXPECT_GE(table->columnWidth(column), SlotTableModel::columnWidth(column));
+	}
+
+	// Every label, field and button of the view is inside it, and no
+	// narrower than it needs to be.
+	for (QWidget *child : vc()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+		if (!child->isVisible() || child == table)
+			continue;
+		SCOPED_TRACE(child->objectName().toStdString() + " " + child->metaObject()->className());
+		EXPECT_TRUE(vc()->rect().contains(child->geometry()));
+		EXPECT_GE(child->width(), child->minimumSizeHint().width());
+	}
 }
 
 TEST_F(MainWindowTest, SilentCamerasKeepTheWindowAnswering)
