@@ -40,7 +40,18 @@ void typeKeys(const QString &text)
 
 } // namespace
 
-TEST_F(MainWindowTest, KeyboardFillsTheFormWhereTheFocusShows)
+// Keys go to the focus widget, which only an active window has.
+class MainWindowKeyboardTest : public MainWindowTest
+{
+protected:
+	void SetUp() override
+	{
+		MainWindowTest::SetUp();
+		ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+	}
+};
+
+TEST_F(MainWindowKeyboardTest, KeyboardFillsTheFormWhereTheFocusShows)
 {
 	// A step clicks a widget, types a text or presses a key; a key step
 	// may name the widget that must hold the focus after it.
@@ -125,7 +136,7 @@ TEST_F(MainWindowTest, KeyboardFillsTheFormWhereTheFocusShows)
 	}
 }
 
-TEST_F(MainWindowTest, TabWalksTheFormAsItIsLaidOutAndBackTabWalksItBack)
+TEST_F(MainWindowKeyboardTest, TabWalksTheFormAsItIsLaidOutAndBackTabWalksItBack)
 {
 	CameraDataPtr stored = slot(2);
 	stored->setIPAddress("10.1.2.3");
@@ -160,7 +171,7 @@ TEST_F(MainWindowTest, TabWalksTheFormAsItIsLaidOutAndBackTabWalksItBack)
 	EXPECT_EQ(vc()->PassField->text(), "");
 }
 
-TEST_F(MainWindowTest, EveryWayIntoThePasswordPlaceOpensTheEntryForTyping)
+TEST_F(MainWindowKeyboardTest, EveryWayIntoThePasswordPlaceOpensTheEntryForTyping)
 {
 	CameraDataPtr stored = slot(1);
 	stored->setIPAddress("10.1.2.3");
@@ -225,7 +236,7 @@ TEST_F(MainWindowTest, EveryWayIntoThePasswordPlaceOpensTheEntryForTyping)
 	EXPECT_EQ(v->PassField->text(), "secret");
 }
 
-TEST_F(MainWindowTest, KeysATextFieldLeavesGoNoFurther)
+TEST_F(MainWindowKeyboardTest, KeysATextFieldLeavesGoNoFurther)
 {
 	clickRow(2);
 	ViewController *const v = vc();
