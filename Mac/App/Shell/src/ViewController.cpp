@@ -116,22 +116,14 @@ void ViewController::buildLayout()
 	mask->cancelButton = cancelButton;
 	DummyPassField->setReadOnly(true);
 
-	const struct {
-		QLineEdit *field;
-		const char *name;
-		const char *placeholder;
-	} fields[] = {
-		{ IPAddressField, "IPAddressField", "192.168.0.100" },
-		{ HTTPField, "HTTPField", "80" },
-		{ RTSPField, "RTSPField", "554" },
-		{ UserField, "UserField", "" },
-		{ PassField, "PassField", "" },
-		{ DummyPassField, "DummyPassField", "" },
-	};
-	for (const auto &f : fields) {
-		f.field->setObjectName(QString::fromLatin1(f.name));
-		f.field->setPlaceholderText(QString::fromLatin1(f.placeholder));
-	}
+	// No placeholder text: grey sample values in an empty field read as
+	// values, an empty field must look empty.
+	IPAddressField->setObjectName(QStringLiteral("IPAddressField"));
+	HTTPField->setObjectName(QStringLiteral("HTTPField"));
+	RTSPField->setObjectName(QStringLiteral("RTSPField"));
+	UserField->setObjectName(QStringLiteral("UserField"));
+	PassField->setObjectName(QStringLiteral("PassField"));
+	DummyPassField->setObjectName(QStringLiteral("DummyPassField"));
 	CodecBox->setObjectName(QStringLiteral("CodecBox"));
 	ManualSwitch->setObjectName(QStringLiteral("ManualSwitch"));
 	controlButton->setObjectName(QStringLiteral("controlButton"));

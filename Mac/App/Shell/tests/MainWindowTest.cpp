@@ -574,6 +574,54 @@ TEST_F(MainWindowTest, SmallestWindowShowsEveryColumnAndTheWholeForm)
 	}
 }
 
+TEST_F(MainWindowTest, EmptyFieldsShowNoText)
+{
+	// An empty field shows nothing above its bottom edge line: not a grey
+	// sample address or port that reads as a value.
+	auto looksEmpty = [this](QLineEdit *field) {
+		const QImage shot = window_->grab().toImage();
+		const qreal ratio = shot.devicePixelRatio();
+		const QPoint origin = field->mapTo(window_.get(), QPoint(0, 0));
+		const QColor background = shot.pixelColor(origin * ratio);
+		for (int y = 0; y < field->height() - 2; ++y) {
+			for (int x = 0; x < field->width(); ++x) {
+				if (shot.pixelColor((origin + QPoint(x, y)) * ratio) != background)
+					return ::testing::AssertionFailure() << "drawn at " << x << "," << y;
+			}
+		}
+		return ::testing::AssertionSuccess();
+	};
+	ViewController *const v = vc();
+	const QList<QLineEdit *> fields = { v->IPAddressField, v->HTTPField, v->RTSPField, v->UserField,
+					    v->DummyPassField };
+
+	// Every field of a slot being edited emptied by the keyboard.
+	clickRow(0);
+	QTest::mouseClick(v->ManualSwitch, Qt::LeftButton, {}, QPoint(4, v->ManualSwitch->height() / 2));
+	for (QLineEdit *field : fields) {
+		if (field == v->DummyPassField)
+			continue;
+		QTest::mouseClick(field, Qt::LeftButton);
+		QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+		QTest::keyClick(field, Qt::Key_Backspace);
+		ASSERT_EQ(field->text(), "") << field->objectName().toStdString();
+	}
+	// No insertion point in the picture.
+	v->tableView->setFocus();
+	for (QLineEdit *field : fields)
+		EXPECT_TRUE(looksEmpty(field)) << field->objectName().toStdString();
+
+	// The form switched off: the fields left empty still look empty.
+	auto *table = v->tableView;
+	QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(40, table->viewport()->height() - 2));
+	ASSERT_FALSE(v->IPAddressField->isEnabled());
+	for (QLineEdit *field : fields) {
+		if (field->text().isEmpty()) {
+			EXPECT_TRUE(looksEmpty(field)) << "off: " << field->objectName().toStdString();
+		}
+	}
+}
+
 TEST_F(MainWindowTest, SilentCamerasKeepTheWindowAnswering)
 {
 	std::vector<std::unique_ptr<StandinCamera>> cameras;
