@@ -79,6 +79,7 @@ TEST_F(MainWindowKeyboardTest, KeyboardFillsTheFormWhereTheFocusShows)
 		QString port;
 		std::vector<Step> steps;
 		int64_t codec;
+		QString rtspPort;
 	};
 	const Case cases[] = {
 		{ "fields clicked, Tab out of User", 0, clicked.portText(), {
@@ -87,18 +88,20 @@ TEST_F(MainWindowKeyboardTest, KeyboardFillsTheFormWhereTheFocusShows)
 			click(v->UserField), keys("admin"),
 			key(Qt::Key_Tab, v->PassField), keys(password),
 			click(v->setButton),
-		}, 1 },
+		}, 1, "554" },
 		{ "Tab alone, SET from the keyboard", 1, tabbed.portText(), {
 			click(v->IPAddressField), keys("127.0.0.1"),
 			key(Qt::Key_Tab, v->HTTPField), keys(tabbed.portText()),
-			key(Qt::Key_Tab, v->ManualSwitch),	// the RTSP port field is off
+			key(Qt::Key_Tab, v->ManualSwitch),	// past the RTSP port field, still off
+			key(Qt::Key_Space, v->ManualSwitch), key(Qt::Key_Backtab, v->RTSPField), keys("8554"),
+			key(Qt::Key_Tab, v->ManualSwitch),
 			key(Qt::Key_Tab, v->UserField), keys("admin"),
 			key(Qt::Key_Tab, v->PassField), keys(password),
 			key(Qt::Key_Tab, v->CodecBox), key(Qt::Key_Down, v->CodecBox),
 			key(Qt::Key_Tab, v->searchButton), key(Qt::Key_Tab, v->controlButton),
 			key(Qt::Key_Tab, v->clearButton), key(Qt::Key_Tab, v->cancelButton),
 			key(Qt::Key_Tab, v->setButton), key(Qt::Key_Space, nullptr),
-		}, 2 },
+		}, 2, "8554" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -132,6 +135,7 @@ TEST_F(MainWindowKeyboardTest, KeyboardFillsTheFormWhereTheFocusShows)
 		EXPECT_EQ(stored->User(), "admin");
 		EXPECT_EQ(stored->Pasword(), password);
 		EXPECT_EQ(stored->CodecNo(), c.codec);
+		EXPECT_EQ(stored->RTSPPort(), c.rtspPort);
 		EXPECT_EQ(stored->IsConfirmed(), 0);
 	}
 }
