@@ -18,7 +18,9 @@ std::string nameOf(const QWidget *widget)
 {
 	if (!widget)
 		return "nothing";
-	return widget->objectName().isEmpty() ? widget->metaObject()->className() : widget->objectName().toStdString();
+	if (widget->objectName().isEmpty())
+		return widget->metaObject()->className();
+	return widget->objectName().toStdString();
 }
 
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
