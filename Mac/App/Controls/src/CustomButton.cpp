@@ -32,7 +32,7 @@ CustomButton_Base::CustomButton_Base(const QString &text, QWidget *parent, NoSet
 	setFlat(true);
 	setAttribute(Qt::WA_MacShowFocusRect, false);
 	// Clicks come from the mouse; keyboard focus stays in the fields
-	// and tables.
+	// and tables unless a window lets Tab reach its buttons.
 	setFocusPolicy(Qt::NoFocus);
 }
 
@@ -93,11 +93,25 @@ void CustomButton_Base::paintTitle(QPainter &painter, const QColor &color) const
 	painter.restore();
 }
 
+void CustomButton_Base::paintFocusRing(QPainter &painter) const
+{
+	if (!hasFocus())
+		return;
+	painter.save();
+	painter.setRenderHint(QPainter::Antialiasing, true);
+	painter.setPen(QPen(Theme::FocusRing(), Theme::FocusRingWidth));
+	painter.setBrush(Qt::NoBrush);
+	const double inset = Theme::FocusRingInset;
+	painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), rad, rad);
+	painter.restore();
+}
+
 void CustomButton_Base::paintEvent(QPaintEvent *)
 {
 	updateSurface();
 	QPainter painter(this);
 	paintSurface(painter);
+	paintFocusRing(painter);
 	paintTitle(painter, isEnabled() ? Theme::ButtonText() : Theme::FaintGrey());
 }
 
@@ -113,6 +127,7 @@ void CustomButton_Default::paintEvent(QPaintEvent *)
 	_surfaceBorderWidth = borderWidth;
 	QPainter painter(this);
 	paintSurface(painter);
+	paintFocusRing(painter);
 	paintTitle(painter, isEnabled() ? Theme::ButtonText() : Theme::FaintGrey());
 }
 
@@ -160,5 +175,6 @@ void CustomButtom_Label::paintEvent(QPaintEvent *)
 	updateSurface();
 	QPainter painter(this);
 	paintSurface(painter);
+	paintFocusRing(painter);
 	paintTitle(painter, Theme::LabelButtonTint());
 }

@@ -2,6 +2,8 @@
 
 #include "parvolo/controls/Theme.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -62,8 +64,10 @@ ClickableTextField::ClickableTextField(QWidget *parent)
 {
 	setEchoMode(QLineEdit::Password);
 	setReadOnly(true);
-	setFocusPolicy(Qt::NoFocus);
+	// In the Tab order, not taken by a click: a click opens the entry.
+	setFocusPolicy(Qt::TabFocus);
 	setCursor(Qt::IBeamCursor);
+	connect(qApp, &QApplication::focusChanged, this, &ClickableTextField::focusMoved);
 }
 
 void ClickableTextField::paintEvent(QPaintEvent *event)
@@ -75,12 +79,46 @@ void ClickableTextField::paintEvent(QPaintEvent *event)
 void ClickableTextField::mousePressEvent(QMouseEvent *event)
 {
 	QLineEdit::mousePressEvent(event);
+	openEntry(Qt::MouseFocusReason);
+}
+
+void ClickableTextField::focusMoved(QWidget *from, QWidget *to)
+{
+	if (to != this)
+		return;
+	// The field that had the focus was hidden or switched off, and the
+	// window moved the focus on: no user chose the password's place.
+	if (from && (!from->isVisible() || !from->isEnabled()))
+		return;
+	openEntry(Qt::TabFocusReason);
+}
+
+void ClickableTextField::keyPressEvent(QKeyEvent *event)
+{
+	const bool types = !event->text().isEmpty() && event->text().at(0).isPrint();
+	const bool erases = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+	if (!PassField || !(types || erases)) {
+		QLineEdit::keyPressEvent(event);
+		return;
+	}
+	openEntry(Qt::OtherFocusReason);
+	if (types)
+		QCoreApplication::sendEvent(PassField, event);
+	event->accept();
+}
+
+void ClickableTextField::openEntry(Qt::FocusReason reason)
+{
 	if (!PassField)
 		return;
 	PassField->clear();
 	PassField->show();
+	// Straight to the entry: hiding the mask while it has the focus would
+	// first move the focus to its neighbour.
+	if (hasFocus())
+		PassField->setFocus(reason);
 	hide();
 	if (cancelButton)
 		cancelButton->setEnabled(true);
-	PassField->setFocus(Qt::MouseFocusReason);
+	PassField->setFocus(reason);
 }

@@ -142,6 +142,37 @@ TEST(Buttons, DefaultBorderKeepsItsLastColourWhilePressed)
 	EXPECT_EQ(button->surfaceBorderColor(), Theme::FaintGrey());
 }
 
+TEST(Buttons, KeyboardFocusShowsAsALightRing)
+{
+	auto w = window(300, 60);
+	auto *field = new CustomInputField(w.get());
+	auto *set = new CustomButton_SET(QStringLiteral("Set"), w.get());
+	field->setGeometry(10, 10, 100, 24);
+	set->setGeometry(120, 10, 100, 32);
+	set->setFocusPolicy(Qt::TabFocus);
+	w->show();
+	w->activateWindow();
+	ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+	field->setFocus();
+
+	// On the ring's left side, halfway down; the surface's blue without it.
+	const QPoint ring(4, 16);
+	EXPECT_TRUE(near(shot(*set).pixelColor(ring), 0, 88, 208));
+	QTest::keyClick(field, Qt::Key_Tab);
+	ASSERT_TRUE(set->hasFocus());
+	EXPECT_TRUE(near(shot(*set).pixelColor(ring), 224, 224, 224));
+	// The space bar presses the focused button.
+	QSignalSpy clicked(set, &QPushButton::clicked);
+	QTest::keyClick(set, Qt::Key_Space);
+	EXPECT_EQ(clicked.count(), 1);
+	// A click does not take the focus from the field.
+	field->setFocus();
+	QTest::mouseClick(set, Qt::LeftButton);
+	EXPECT_EQ(clicked.count(), 2);
+	EXPECT_TRUE(field->hasFocus());
+	EXPECT_TRUE(near(shot(*set).pixelColor(ring), 0, 88, 208));
+}
+
 TEST(Fields, BottomEdgeIsSolidWhenEnabledAndDashedWhenNot)
 {
 	auto w = window(300, 60);

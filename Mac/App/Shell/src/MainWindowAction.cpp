@@ -11,6 +11,7 @@
 #include <parvolo/search/SearchViewController.h>
 #include <parvolo/storage/Document.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -293,6 +294,11 @@ void ViewController::clickCancel()
 void ViewController::keyPressEvent(QKeyEvent *event)
 {
 	event->accept();
+	// A key that a text field leaves unhandled (an arrow up or down, a
+	// function key) is still the field's: typing in a field never moves
+	// the selection.
+	if (qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+		return;
 	switch (event->key()) {
 	case Qt::Key_Escape:		// the cancel command: consumed, nothing happens
 	case Qt::Key_Return:

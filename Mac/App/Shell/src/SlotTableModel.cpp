@@ -6,16 +6,17 @@ struct Column {
 	const char *property;
 	const char *title;
 	void (CameraData::*changed)();
+	int width;
 };
 
 const Column kColumns[] = {
-	{ "No", "No.", &CameraData::NoChanged },
-	{ "CameraName", "Camera Name", &CameraData::CameraNameChanged },
-	{ "IPAddress", "IP Address", &CameraData::IPAddressChanged },
-	{ "Resolution", "Output", &CameraData::ResolutionChanged },
-	{ "SizeFramerate", "Video", &CameraData::SizeFramerateChanged },
-	{ "Status", "Status", &CameraData::StatusChanged },
-	{ "Audio", "Audio", &CameraData::AudioChanged },
+	{ "No", "No.", &CameraData::NoChanged, 44 },
+	{ "CameraName", "Camera Name", &CameraData::CameraNameChanged, 150 },
+	{ "IPAddress", "IP Address", &CameraData::IPAddressChanged, 116 },
+	{ "Resolution", "Output", &CameraData::ResolutionChanged, 90 },
+	{ "SizeFramerate", "Video", &CameraData::SizeFramerateChanged, 150 },
+	{ "Status", "Status", &CameraData::StatusChanged, 140 },
+	{ "Audio", "Audio", &CameraData::AudioChanged, 80 },
 };
 
 constexpr int kColumnCount = int(std::size(kColumns));
@@ -30,6 +31,19 @@ SlotTableModel::SlotTableModel(QObject *parent)
 const char *SlotTableModel::columnProperty(int column)
 {
 	return column >= 0 && column < kColumnCount ? kColumns[column].property : nullptr;
+}
+
+int SlotTableModel::columnWidth(int column)
+{
+	return column >= 0 && column < kColumnCount ? kColumns[column].width : 0;
+}
+
+int SlotTableModel::columnsWidth()
+{
+	int total = 0;
+	for (const Column &column : kColumns)
+		total += column.width;
+	return total;
 }
 
 void SlotTableModel::setRecords(const QList<CameraDataPtr> &records)

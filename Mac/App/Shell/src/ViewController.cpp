@@ -83,9 +83,11 @@ void ViewController::buildLayout()
 	tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	table->setScrollWheelEnabled(false);
-	const int widths[] = { 44, 150, 116, 90, 150, 140 };
-	for (int column = 0; column < int(std::size(widths)); ++column)
-		tableView->setColumnWidth(column, widths[column]);
+	for (int column = 0; column < tableModel_->columnCount(); ++column)
+		tableView->setColumnWidth(column, SlotTableModel::columnWidth(column));
+	// The table cannot scroll, so it is never narrower than its columns
+	// side by side: the smallest window still shows every column whole.
+	tableView->setMinimumWidth(SlotTableModel::columnsWidth() + 2 * tableView->frameWidth());
 
 	IPAddressField = new CustomInputField;
 	HTTPField = new CustomInputField;
@@ -114,22 +116,14 @@ void ViewController::buildLayout()
 	mask->cancelButton = cancelButton;
 	DummyPassField->setReadOnly(true);
 
-	const struct {
-		QLineEdit *field;
-		const char *name;
-		const char *placeholder;
-	} fields[] = {
-		{ IPAddressField, "IPAddressField", "192.168.0.100" },
-		{ HTTPField, "HTTPField", "80" },
-		{ RTSPField, "RTSPField", "554" },
-		{ UserField, "UserField", "" },
-		{ PassField, "PassField", "" },
-		{ DummyPassField, "DummyPassField", "" },
-	};
-	for (const auto &f : fields) {
-		f.field->setObjectName(QString::fromLatin1(f.name));
-		f.field->setPlaceholderText(QString::fromLatin1(f.placeholder));
-	}
+	// No placeholder text: grey sample values in an empty field read as
+	// values, an empty field must look empty.
+	IPAddressField->setObjectName(QStringLiteral("IPAddressField"));
+	HTTPField->setObjectName(QStringLiteral("HTTPField"));
+	RTSPField->setObjectName(QStringLiteral("RTSPField"));
+	UserField->setObjectName(QStringLiteral("UserField"));
+	PassField->setObjectName(QStringLiteral("PassField"));
+	DummyPassField->setObjectName(QStringLiteral("DummyPassField"));
 	CodecBox->setObjectName(QStringLiteral("CodecBox"));
 	ManualSwitch->setObjectName(QStringLiteral("ManualSwitch"));
 	controlButton->setObjectName(QStringLiteral("controlButton"));
@@ -178,8 +172,12 @@ void ViewController::buildLayout()
 	buttons->addSpacing(10);
 	buttons->addWidget(cancelButton);
 	buttons->addWidget(setButton);
-	for (QPushButton *button : { searchButton, controlButton, clearButton, cancelButton, setButton })
+	for (QPushButton *button : { searchButton, controlButton, clearButton, cancelButton, setButton }) {
 		button->setMinimumWidth(96);
+		// Reached by Tab and pressed with the space bar; a click leaves
+		// the keyboard focus where it was.
+		button->setFocusPolicy(Qt::TabFocus);
+	}
 
 	auto *layout = new QVBoxLayout(this);
 	layout->setContentsMargins(20, 16, 20, 18);
@@ -191,6 +189,8 @@ void ViewController::buildLayout()
 	layout->addLayout(form);
 	layout->addStretch();
 	layout->addLayout(buttons);
+
+	declareTabOrder();
 
 	binding_ = new FormBinding(this);
 	binding_->bindText(IPAddressField, "IPAddress");
@@ -215,6 +215,20 @@ void ViewController::buildLayout()
 		&ViewController::TableSelectedRowDidChanged);
 	connect(tableView, &parvolo::desktop::SelectionTableView::doubleAction, this, &ViewController::doubleClick);
 	connect(CodecBox, &QComboBox::activated, this, &ViewController::comboBoxSelectionDidChange);
+}
+
+void ViewController::declareTabOrder()
+{
+	// The table, then the form column by column as it is laid out (address
+	// and ports, then credentials and stream), then the buttons from left
+	// to right. Tab out of the user field thus reaches the password's
+	// place, where the mask comes before the entry: a focus that the window
+	// pushes on from a hidden entry goes forward, never back onto the mask.
+	QWidget *const order[] = { tableView, IPAddressField, HTTPField, RTSPField, ManualSwitch,
+				   UserField, DummyPassField, PassField, CodecBox, searchButton,
+				   controlButton, clearButton, cancelButton, setButton };
+	for (size_t i = 1; i < std::size(order); ++i)
+		QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void ViewController::viewDidLoad()

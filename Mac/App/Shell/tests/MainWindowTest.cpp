@@ -3,6 +3,8 @@
 
 #include "MainWindowFixture.h"
 
+#include <parvolo/shell/SlotTableModel.h>
+
 TEST_F(MainWindowTest, FreshStartShowsFiveUnregisteredSlotsWithTheFormOff)
 {
 	ASSERT_EQ(vc()->tableView->model()->rowCount(), 5);
@@ -537,6 +539,87 @@ TEST_F(MainWindowTest, ScreenshotOfRegisteredCameras)
 	EXPECT_NEAR(fill.red(), 21, 2);
 	EXPECT_NEAR(fill.green(), 65, 2);
 	EXPECT_NEAR(fill.blue(), 125, 2);
+}
+
+TEST_F(MainWindowTest, SmallestWindowShowsEveryColumnAndTheWholeForm)
+{
+	// A slot being edited: the form is shown in place of the guide.
+	clickRow(0);
+	window_->resize(1, 1);
+	ASSERT_TRUE(QTest::qWaitFor([&] {
+		return window_->size() == window_->minimumSize() && vc()->width() == window_->width();
+	}, 10000)) << window_->width() << "x" << window_->height();
+
+	// The table cannot scroll: every column lies inside it, at least as
+	// wide as it is made.
+	auto *table = vc()->tableView;
+	const int columns = table->model()->columnCount();
+	ASSERT_EQ(columns, 7);
+	for (int column = 0; column < columns; ++column) {
+		SCOPED_TRACE(table->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+		const int left = table->columnViewportPosition(column);
+		EXPECT_GE(left, 0);
+		EXPECT_LE(left + table->columnWidth(column), table->viewport()->width());
+		EXPECT_GE(table->columnWidth(column), SlotTableModel::columnWidth(column));
+	}
+
+	// Every label, field and button of the view is inside it, and no
+	// narrower than it needs to be.
+	for (QWidget *child : vc()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+		if (!child->isVisible() || child == table)
+			continue;
+		SCOPED_TRACE(child->objectName().toStdString() + " " + child->metaObject()->className());
+		EXPECT_TRUE(vc()->rect().contains(child->geometry()));
+		EXPECT_GE(child->width(), child->minimumSizeHint().width());
+	}
+}
+
+TEST_F(MainWindowTest, EmptyFieldsShowNoText)
+{
+	// An empty field shows nothing above its bottom edge line: not a grey
+	// sample address or port that reads as a value.
+	auto looksEmpty = [this](QLineEdit *field) {
+		const QImage shot = window_->grab().toImage();
+		const qreal ratio = shot.devicePixelRatio();
+		const QPoint origin = field->mapTo(window_.get(), QPoint(0, 0));
+		const QColor background = shot.pixelColor(origin * ratio);
+		for (int y = 0; y < field->height() - 2; ++y) {
+			for (int x = 0; x < field->width(); ++x) {
+				if (shot.pixelColor((origin + QPoint(x, y)) * ratio) != background)
+					return ::testing::AssertionFailure() << "drawn at " << x << "," << y;
+			}
+		}
+		return ::testing::AssertionSuccess();
+	};
+	ViewController *const v = vc();
+	const QList<QLineEdit *> fields = { v->IPAddressField, v->HTTPField, v->RTSPField, v->UserField,
+					    v->DummyPassField };
+
+	// Every field of a slot being edited emptied by the keyboard.
+	clickRow(0);
+	QTest::mouseClick(v->ManualSwitch, Qt::LeftButton, {}, QPoint(4, v->ManualSwitch->height() / 2));
+	for (QLineEdit *field : fields) {
+		if (field == v->DummyPassField)
+			continue;
+		QTest::mouseClick(field, Qt::LeftButton);
+		QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+		QTest::keyClick(field, Qt::Key_Backspace);
+		ASSERT_EQ(field->text(), "") << field->objectName().toStdString();
+	}
+	// No insertion point in the picture.
+	v->tableView->setFocus();
+	for (QLineEdit *field : fields)
+		EXPECT_TRUE(looksEmpty(field)) << field->objectName().toStdString();
+
+	// The form switched off: the fields left empty still look empty.
+	auto *table = v->tableView;
+	QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(40, table->viewport()->height() - 2));
+	ASSERT_FALSE(v->IPAddressField->isEnabled());
+	for (QLineEdit *field : fields) {
+		if (field->text().isEmpty()) {
+			EXPECT_TRUE(looksEmpty(field)) << "off: " << field->objectName().toStdString();
+		}
+	}
 }
 
 TEST_F(MainWindowTest, SilentCamerasKeepTheWindowAnswering)

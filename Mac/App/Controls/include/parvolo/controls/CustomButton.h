@@ -44,6 +44,9 @@ protected:
 	void updateSurface();
 	void paintSurface(QPainter &painter) const;
 	void paintTitle(QPainter &painter, const QColor &color) const;
+	// A light ring inside the edge while the button has the keyboard focus
+	// (only a button given Tab focus ever has it).
+	void paintFocusRing(QPainter &painter) const;
 
 	void paintEvent(QPaintEvent *event) override;
 

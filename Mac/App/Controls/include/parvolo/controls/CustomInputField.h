@@ -41,6 +41,13 @@ private:
 // (PassField), hides the mask, enables the form's Cancel button and gives
 // the real field the keyboard focus, so the user types a new password
 // instead of editing the old one.
+//
+// The keyboard reaches it the same way: it stands in the Tab order at the
+// password's place, and a focus that a user moves onto it (Tab, back-Tab,
+// or the program giving it the focus) opens the entry as a click does. A
+// focus the window pushes onto it because the field before it was hidden
+// or switched off leaves it closed; a key that would type or erase then
+// opens the entry and goes into it.
 class ClickableTextField : public QLineEdit {
 	Q_OBJECT
 public:
@@ -55,7 +62,11 @@ public:
 protected:
 	void paintEvent(QPaintEvent *event) override;
 	void mousePressEvent(QMouseEvent *event) override;
+	void keyPressEvent(QKeyEvent *event) override;
 
 private:
+	void focusMoved(QWidget *from, QWidget *to);
+	void openEntry(Qt::FocusReason reason);
+
 	QColor _BorderColor;
 };

@@ -52,10 +52,15 @@ ButtonColors SetButtonColors();
 ButtonColors CancelButtonColors();
 inline QColor ButtonText() { return Grey(230); }
 inline QColor LabelButtonTint() { return Grey(173); }
+// The ring of a button that has the keyboard focus: light enough to show
+// on every button surface, the blue one included.
+inline QColor FocusRing() { return Grey(224); }
 
 // Sizes.
 constexpr double ButtonCornerRadius = 4.0;
 constexpr double DefaultButtonBorderWidth = 2.0;
+constexpr double FocusRingWidth = 2.0;
+constexpr double FocusRingInset = 4.0;
 constexpr double EdgeLineThickness = 1.0;
 constexpr double TableEdgeInset = 5.0;
 constexpr double SelectionInset = 5.0;

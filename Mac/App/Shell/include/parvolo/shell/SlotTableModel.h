@@ -21,6 +21,10 @@ public:
 
 	// The property a column shows.
 	static const char *columnProperty(int column);
+	// The width a column needs to show its title and values whole, and
+	// the width of all columns side by side.
+	static int columnWidth(int column);
+	static int columnsWidth();
 
 	int rowCount(const QModelIndex &parent = {}) const override;
 	int columnCount(const QModelIndex &parent = {}) const override;

@@ -154,6 +154,7 @@ private:
 	void viewDidAppear();
 	void viewWillDisappear();
 	void buildLayout();
+	void declareTabOrder();
 
 	// Field callbacks.
 	void controlTextDidChange(QLineEdit *field);
