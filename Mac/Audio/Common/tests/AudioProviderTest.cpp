@@ -116,7 +116,8 @@ std::vector<uint8_t> soundInRing(AudioProvider &provider)
 // sizes the receiver's send buffer by the connection's segment size; with
 // loopback's 64 KiB segments it grows to megabytes, and the unread ACKs
 // would take hundreds of thousands of messages to fill it. The sender's
-// least receive buffer and small segments keep that to a few thousand.
+// least receive buffer and small segments keep it to a few hundred
+// kilobytes.
 std::shared_ptr<KELSocket> connectSenderThatNeverReads()
 {
 	const int leastBuffer = 1; // raised to the kernel's least
