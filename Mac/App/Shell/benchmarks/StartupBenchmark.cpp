@@ -1,13 +1,17 @@
 // Start and show: the application delegate's start sequence, the document,
 // the main window with the camera file read into it, shown on screen.
 // Run under a display (scripts/sandbox.sh gives one); QApplication is made
-// once, outside the measurement.
+// once, outside the measurement. The camera file lives in the account's home
+// folder, so the benchmark runs only with a home of its own: a test build
+// with KEL_TEST_HOME set (scripts/bench.sh gives both).
 
 #include <parvolo/controls/Theme.h>
 #include <parvolo/shell/AppDelegate.h>
 #include <parvolo/shell/MainWindow.h>
 #include <parvolo/shell/ViewController.h>
 #include <parvolo/storage/Document.h>
+
+#include <kel/platform/Paths.h>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +20,12 @@
 
 static void StartAndShow(benchmark::State &state)
 {
+	if (!kel::platform::testOverride("KEL_TEST_HOME")) {
+		state.SkipWithError("no home folder of its own: it would read and write the account's own camera "
+				    "file; run it with scripts/bench.sh, or from a build configured with "
+				    "-DKEL_TEST_BUILD=ON and with KEL_TEST_HOME set to an empty folder");
+		return;
+	}
 	if (state.range(0)) {
 		// A stored camera: the start reads and deciphers the camera file
 		// under the key from the keyring.

@@ -7,6 +7,8 @@
 
 #include <kel/platform/Paths.h>
 
+#include <SettingsCipher/SettingsCipher.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -35,6 +37,17 @@ QByteArray cameraFileJson()
 void BM_EncryptAndWriteCameraFile(benchmark::State &state)
 {
 	const QByteArray json = cameraFileJson();
+	// Without a keyring there is no key: say so rather than end in the
+	// cipher's error.
+	try {
+		Encryptor_Encrypt(json);
+	} catch (const EncryptorError &error) {
+		if (error.code() != CIPHER_KEY_UNAVAILABLE)
+			throw;
+		state.SkipWithError("no key from the keyring: run it under scripts/sandbox.sh, which gives a "
+				    "session bus with an unlocked keyring (scripts/bench.sh does)");
+		return;
+	}
 	const QString path = QString::fromStdString(kel::platform::tempPath("kel-bench-Parvolo.dat"));
 	for (auto _ : state) {
 		const QByteArray enciphered = Encryptor_Encrypt(json);

@@ -9,17 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 
 using namespace std::chrono_literals;
 using KELCommunicator::protocol::CONTROL;
 using KELCommunicator::protocol::MARKER;
+using KELCommunicator::socket::KELSocket;
 using kel::standins::LinkPeer;
 namespace pattern = kel::testbed::audiopattern;
 
@@ -106,6 +110,40 @@ std::vector<uint8_t> soundInRing(AudioProvider &provider)
 	for (int calls = 0; calls < 10000 && popOnce(provider, sound); calls++) {
 	}
 	return sound;
+}
+
+// Connects a sender that never reads what the receiver sends. The kernel
+// sizes the receiver's send buffer by the connection's segment size; with
+// loopback's 64 KiB segments it grows to megabytes, and the unread ACKs
+// would take hundreds of thousands of messages to fill it. The sender's
+// least receive buffer and small segments keep it to a few hundred
+// kilobytes.
+std::shared_ptr<KELSocket> connectSenderThatNeverReads()
+{
+	const int leastBuffer = 1; // raised to the kernel's least
+	const int smallSegment = 536;
+	const auto deadline = std::chrono::steady_clock::now() + kPatience;
+	for (;;) {
+		// A fresh socket for every try: one whose connect was refused
+		// forgets its segment size.
+		auto socket = std::make_shared<KELSocket>();
+		socket->socket(KELSocket::SOCKET_DOMAIN::IPV4, KELSocket::SOCKET_TYPE::STREAM);
+		const int descriptor = socket->descriptor();
+		if (::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &leastBuffer, sizeof(leastBuffer)) != 0 ||
+		    ::setsockopt(descriptor, IPPROTO_TCP, TCP_MAXSEG, &smallSegment, sizeof(smallSegment)) != 0)
+			return nullptr;
+		try {
+			socket->connect("127.0.0.1", "18401");
+			// A send held up by the full buffers comes back, so the
+			// sender's loop keeps to its own bounds.
+			socket->setSendTimeout(100ms);
+			return socket;
+		} catch (const std::exception &) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return nullptr;
+			std::this_thread::sleep_for(10ms);
+		}
+	}
 }
 
 class AudioProviderTest : public ::testing::Test
@@ -363,6 +401,49 @@ TEST_F(AudioProviderTest, StopDoesNotHangOnASenderThatReadsNothing)
 	stop = true;
 	flooder.join();
 	EXPECT_FALSE(provider_->IsJoining());
+}
+
+// A sender that is there but never reads: once an ACK cannot be sent within
+// the receiver's send time-out, the receiver ends the connection, and the
+// next sender is served.
+TEST_F(AudioProviderTest, SenderThatNeverReadsIsCutOffAndTheNextIsServed)
+{
+	auto silent = connectSenderThatNeverReads();
+	ASSERT_TRUE(silent);
+	const std::vector<uint8_t> message = audioMessages(1, 1, 1);
+	// Far more than the buffers on both sides hold; only a receiver that
+	// keeps the connection reaches it.
+	constexpr uint64_t kMostSends = 20'000'000;
+	const auto deadline = std::chrono::steady_clock::now() + 2 * kPatience;
+	uint64_t messages = 0;
+	size_t offset = 0;
+	int error = 0;
+	for (uint64_t sends = 0; sends < kMostSends && std::chrono::steady_clock::now() < deadline; sends++) {
+		// A send that ran out of time is resumed where it stopped, so the
+		// receiver never reads a broken message.
+		const ssize_t sent = ::send(silent->descriptor(), message.data() + offset, message.size() - offset,
+					    MSG_NOSIGNAL);
+		if (sent >= 0) {
+			offset = (offset + size_t(sent)) % message.size();
+			messages += offset == 0;
+		} else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+			error = errno;
+			break;
+		}
+	}
+	ASSERT_TRUE(error == ECONNRESET || error == EPIPE)
+		<< "after " << messages << " messages the sender is still connected ("
+		<< (error ? std::strerror(error) : "no send failed") << ")";
+	silent.reset();
+
+	// The receiver stored the blocks of the connection before it ended it;
+	// they fill the ring, so make room for the next sender's.
+	soundInRing(*provider_);
+	auto next = connectSender();
+	ASSERT_TRUE(next);
+	next->communicator().SendAudio(pattern::block(1000, 8));
+	ASSERT_TRUE(next->waitForAcks(1, kPatience));
+	EXPECT_EQ(popSound(*provider_, 32, kPatience), pattern::block(1000, 8));
 }
 
 TEST(AudioProviderLog, MarkerFileSwitchesTheLogOn)

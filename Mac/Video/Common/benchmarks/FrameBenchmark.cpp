@@ -19,6 +19,7 @@
 #include <kel/camera/PlugInHost.h>
 #include <kel/camera/ServiceState.h>
 #include <kel/platform/HostClock.h>
+#include <kel/platform/Paths.h>
 #include <kel/testbed/TestPattern.h>
 
 #include <benchmark/benchmark.h>
@@ -28,8 +29,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +46,23 @@ std::vector<uint8_t> imageBody(int64_t frame)
 	std::memcpy(body.data(), &info, sizeof info);
 	std::memcpy(body.data() + sizeof info, pixels.data(), pixels.size());
 	return body;
+}
+
+// A serving stream starts the streaming program from the folder the build
+// names. Without it, the stream retries every 500 ms and drops the latest
+// frame each time, which wipes the frames handed in here: say what is
+// missing instead of timing that.
+bool hasStreamingProgram(benchmark::State &state)
+{
+	const std::string program = kel::platform::webcamFolder() + "Webcam";
+	std::error_code error;
+	if (std::filesystem::is_regular_file(program, error) && ::access(program.c_str(), X_OK) == 0)
+		return true;
+	const std::string message = "no streaming program at " + program +
+				    ": build the benchmarks with scripts/bench.sh, or configure with "
+				    "-DKEL_WEBCAM_DIR=<build folder>/standins/";
+	state.SkipWithError(message.c_str());
+	return false;
 }
 
 // Nanoseconds of one plain copy of a frame's pixel bytes (best of a few).
@@ -153,6 +174,8 @@ BENCHMARK(PlugInWorkPerFrame)->Unit(benchmark::kMicrosecond);
 // the buffer that carries it.
 void ArrivalToBuffer(benchmark::State &state)
 {
+	if (!hasStreamingProgram(state))
+		return;
 	// The stream starts the streaming program; this one never connects, so
 	// the frames come only from here.
 	setenv("KEL_WEBCAM_MODE", "never-connect", 1);
@@ -230,6 +253,8 @@ BENCHMARK(ArrivalToBuffer)->UseManualTime()->Iterations(60)->Unit(benchmark::kMi
 // timer's 30 a second.
 void BuffersPerSecond(benchmark::State &state)
 {
+	if (!hasStreamingProgram(state))
+		return;
 	setenv("KEL_WEBCAM_MODE", "never-connect", 1);
 	setenv("KEL_WEBCAM_LIFETIME_MS", "60000", 1);
 	auto stream = Stream::Create();
