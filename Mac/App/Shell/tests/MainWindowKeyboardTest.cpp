@@ -145,7 +145,7 @@ TEST_F(MainWindowKeyboardTest, KeyboardFillsTheFormWhereTheFocusShows)
 TEST_F(MainWindowKeyboardTest, TabWalksTheFormAsItIsLaidOutAndBackTabWalksItBack)
 {
 	CameraDataPtr stored = slot(2);
-	stored->setIPAddress("10.1.2.3");
+	stored->setIPAddress("127.1.2.3");
 	stored->setHTTPPort("8080");
 	stored->setIsManual(1);
 	stored->setUser("viewer");
@@ -170,7 +170,7 @@ TEST_F(MainWindowKeyboardTest, TabWalksTheFormAsItIsLaidOutAndBackTabWalksItBack
 	}
 	// Walking changed nothing but the password entry, opened empty.
 	EXPECT_EQ(vc()->selectedRow, 2);
-	EXPECT_EQ(document_->EditData()->IPAddress(), "10.1.2.3");
+	EXPECT_EQ(document_->EditData()->IPAddress(), "127.1.2.3");
 	EXPECT_EQ(document_->EditData()->User(), "viewer");
 	EXPECT_EQ(vc()->CodecBox->currentIndex(), 0);
 	EXPECT_TRUE(vc()->PassField->isVisible());
@@ -180,7 +180,7 @@ TEST_F(MainWindowKeyboardTest, TabWalksTheFormAsItIsLaidOutAndBackTabWalksItBack
 TEST_F(MainWindowKeyboardTest, EveryWayIntoThePasswordPlaceOpensTheEntryForTyping)
 {
 	CameraDataPtr stored = slot(1);
-	stored->setIPAddress("10.1.2.3");
+	stored->setIPAddress("127.1.2.3");
 	stored->setUser("viewer");
 	stored->setPasword("secret");
 	ViewController *const v = vc();
@@ -247,7 +247,7 @@ TEST_F(MainWindowKeyboardTest, KeysATextFieldLeavesGoNoFurther)
 	clickRow(2);
 	ViewController *const v = vc();
 	QTest::mouseClick(v->IPAddressField, Qt::LeftButton);
-	typeKeys("10.0.0.5");
+	typeKeys("127.0.0.5");
 	QTest::mouseClick(v->DummyPassField, Qt::LeftButton);
 	typeKeys("pw");
 	QSignalSpy runs(v, &ViewController::registrationFinished);
@@ -261,7 +261,7 @@ TEST_F(MainWindowKeyboardTest, KeysATextFieldLeavesGoNoFurther)
 			press(key);
 			EXPECT_EQ(nameOf(focus()), nameOf(field));
 			EXPECT_EQ(v->selectedRow, 2);
-			EXPECT_EQ(v->IPAddressField->text(), "10.0.0.5");
+			EXPECT_EQ(v->IPAddressField->text(), "127.0.0.5");
 			EXPECT_EQ(v->PassField->text(), "pw");
 		}
 	}
