@@ -111,6 +111,7 @@ void ClickableTextField::openEntry(Qt::FocusReason reason)
 {
 	if (!PassField)
 		return;
+	Q_EMIT entryOpening(reason);
 	PassField->clear();
 	PassField->show();
 	// Straight to the entry: hiding the mask while it has the focus would

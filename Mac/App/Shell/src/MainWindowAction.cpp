@@ -61,6 +61,8 @@ void ViewController::clickSetButton()
 
 void ViewController::RegisterSlot()
 {
+	// SET clicked while an entry the keyboard opened is still untouched.
+	closeUntouchedPasswordEntry();
 	const int slot = selectedRow;
 	if (!document_ || !document_->currentCamera() || slot < 0 || slot >= document_->Data_1().size() ||
 	    registering_)

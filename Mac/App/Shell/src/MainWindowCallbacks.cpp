@@ -2,6 +2,7 @@
 #include "parvolo/shell/ViewController.h"
 
 #include "CharacterCount.h"
+#include "KeptPassword.h"
 
 #include <parvolo/desktop/Alert.h>
 #include <parvolo/desktop/FieldEditing.h>
@@ -71,11 +72,42 @@ void ViewController::insertTabCommand(QLineEdit *field)
 {
 	if (field != UserField)
 		return;
+	keptPassword_->keep();
 	DummyPassField->hide();
 	PassField->clear();
 	PassField->show();
 	if (document_ && !document_->EditData()->Pasword().isEmpty())
 		cancelButton->setEnabled(true);
+}
+
+void ViewController::passwordEntryOpening(Qt::FocusReason reason)
+{
+	// A click asks for a new password, the way to clear one on purpose;
+	// the keyboard may only be passing by.
+	if (reason == Qt::MouseFocusReason)
+		keptPassword_->forget();
+	else
+		keptPassword_->keep();
+}
+
+void ViewController::focusMoved(QWidget *from, QWidget *to)
+{
+	// The focus leaving for another widget, not the window losing it: a
+	// user may go to another program for the password and come back.
+	if (from == PassField && to && to != PassField)
+		closeUntouchedPasswordEntry();
+}
+
+void ViewController::closeUntouchedPasswordEntry()
+{
+	// An entry that the form has hidden since (a reload, Clear) no longer
+	// stands for the kept password.
+	if (PassField->isHidden()) {
+		keptPassword_->forget();
+		return;
+	}
+	if (keptPassword_->restore())
+		MaskPassword();
 }
 
 void ViewController::comboBoxSelectionDidChange(int index)

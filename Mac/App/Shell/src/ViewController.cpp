@@ -7,6 +7,7 @@
 #include "parvolo/shell/StatusPooling.h"
 
 #include "CharacterCount.h"
+#include "KeptPassword.h"
 
 #include <parvolo/controls/CustomButton.h>
 #include <parvolo/controls/CustomInputField.h>
@@ -19,6 +20,7 @@
 #include <parvolo/storage/DataUrl.h>
 #include <parvolo/storage/Document.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -55,6 +57,8 @@ ViewController::ViewController(AppDelegate *appDelegate, QWidget *parent)
 
 ViewController::~ViewController()
 {
+	// The fields go after this object, and their focus may move then.
+	disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 	isContinue = false;
 	pooling_->stop();
 }
@@ -115,6 +119,9 @@ void ViewController::buildLayout()
 	mask->PassField = PassField;
 	mask->cancelButton = cancelButton;
 	DummyPassField->setReadOnly(true);
+	keptPassword_ = new KeptPassword(PassField, this);
+	connect(mask, &ClickableTextField::entryOpening, this, &ViewController::passwordEntryOpening);
+	connect(qApp, &QApplication::focusChanged, this, &ViewController::focusMoved);
 
 	// No placeholder text: grey sample values in an empty field read as
 	// values, an empty field must look empty.

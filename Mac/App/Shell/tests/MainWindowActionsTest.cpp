@@ -246,8 +246,17 @@ TEST_F(MainWindowTest, FieldTableAndDoubleClickCallbacks)
 	EXPECT_EQ(vc()->PassField->text(), "");
 	EXPECT_TRUE(vc()->cancelButton->isEnabled());
 
-	// Beginning to edit another field with the entry left empty falls back
-	// to the empty mask.
+	// Passed by without a key, that entry is the stored password's mask
+	// again once the focus moves on.
+	vc()->UserField->setFocus();
+	EXPECT_FALSE(vc()->PassField->isVisible());
+	EXPECT_TRUE(vc()->DummyPassField->isVisible());
+	EXPECT_EQ(vc()->DummyPassField->text(), kMask);
+
+	// Beginning to edit another field with an entry that a click opened
+	// and left empty falls back to the empty mask.
+	QTest::mouseClick(vc()->DummyPassField, Qt::LeftButton);
+	EXPECT_TRUE(vc()->PassField->isVisible());
 	vc()->UserField->setFocus();
 	QTest::keyClicks(vc()->UserField, "2");
 	EXPECT_FALSE(vc()->PassField->isVisible());

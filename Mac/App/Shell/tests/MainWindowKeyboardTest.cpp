@@ -40,6 +40,49 @@ void typeKeys(const QString &text)
 	}
 }
 
+// One step of a user at the window: a click on a widget, a text typed, or
+// a key pressed, after which the focus may have to be on a given widget.
+struct Step {
+	QWidget *click = nullptr;
+	QString text;
+	Qt::Key key = Qt::Key_unknown;
+	Qt::KeyboardModifiers modifiers = {};
+	QWidget *then = nullptr;
+};
+
+Step click(QWidget *widget)
+{
+	return Step{ widget, {}, Qt::Key_unknown, {}, nullptr };
+}
+
+Step keys(const QString &text)
+{
+	return Step{ nullptr, text, Qt::Key_unknown, {}, nullptr };
+}
+
+Step key(Qt::Key key, QWidget *then, Qt::KeyboardModifiers modifiers = {})
+{
+	return Step{ nullptr, {}, key, modifiers, then };
+}
+
+void run(const std::vector<Step> &steps)
+{
+	for (const Step &step : steps) {
+		if (step.click) {
+			QTest::mouseClick(step.click, Qt::LeftButton);
+		} else if (!step.text.isEmpty()) {
+			typeKeys(step.text);
+		} else {
+			const std::string before = nameOf(focus());
+			press(step.key, step.modifiers);
+			if (step.then) {
+				EXPECT_EQ(nameOf(focus()), nameOf(step.then))
+					<< "key " << step.key << " from " << before;
+			}
+		}
+	}
+}
+
 } // namespace
 
 // Keys go to the focus widget, which only an active window has.
@@ -55,21 +98,6 @@ protected:
 
 TEST_F(MainWindowKeyboardTest, KeyboardFillsTheFormWhereTheFocusShows)
 {
-	// A step clicks a widget, types a text or presses a key; a key step
-	// may name the widget that must hold the focus after it.
-	struct Step {
-		QWidget *click = nullptr;
-		QString text;
-		Qt::Key key = Qt::Key_unknown;
-		Qt::KeyboardModifiers modifiers = {};
-		QWidget *then = nullptr;
-	};
-	auto click = [](QWidget *widget) { return Step{ widget, {}, Qt::Key_unknown, {}, nullptr }; };
-	auto keys = [](const QString &text) { return Step{ nullptr, text, Qt::Key_unknown, {}, nullptr }; };
-	auto key = [](Qt::Key key, QWidget *then, Qt::KeyboardModifiers modifiers = {}) {
-		return Step{ nullptr, {}, key, modifiers, then };
-	};
-
 	StandinCamera clicked("tolvek");
 	// Its second stream is one the application can take.
 	StandinCamera tabbed("tolvek", { "--set", "camera.ImageCodec2=h264" });
@@ -110,20 +138,7 @@ TEST_F(MainWindowKeyboardTest, KeyboardFillsTheFormWhereTheFocusShows)
 		alerts_.seen.clear();
 		clickRow(c.row);
 		QSignalSpy finished(v, &ViewController::registrationFinished);
-		for (const Step &step : c.steps) {
-			if (step.click) {
-				QTest::mouseClick(step.click, Qt::LeftButton);
-			} else if (!step.text.isEmpty()) {
-				typeKeys(step.text);
-			} else {
-				const std::string before = nameOf(focus());
-				press(step.key, step.modifiers);
-				if (step.then) {
-					EXPECT_EQ(nameOf(focus()), nameOf(step.then))
-						<< "key " << step.key << " from " << before;
-				}
-			}
-		}
+		run(c.steps);
 		if (!QTest::qWaitFor([&] { return finished.count() > 0 || v->isRegistering(); }, 10000)) {
 			ADD_FAILURE() << "SET was not pressed";
 			continue;
@@ -168,13 +183,16 @@ TEST_F(MainWindowKeyboardTest, TabWalksTheFormAsItIsLaidOutAndBackTabWalksItBack
 		press(Qt::Key_Backtab);
 		EXPECT_EQ(nameOf(focus()), nameOf(order[i])) << "back-Tab to " << i;
 	}
-	// Walking changed nothing but the password entry, opened empty.
+	// Walking changed nothing: the password entry, opened on the way and
+	// left untouched, is the stored password's mask again.
 	EXPECT_EQ(vc()->selectedRow, 2);
 	EXPECT_EQ(document_->EditData()->IPAddress(), "127.1.2.3");
 	EXPECT_EQ(document_->EditData()->User(), "viewer");
 	EXPECT_EQ(vc()->CodecBox->currentIndex(), 0);
-	EXPECT_TRUE(vc()->PassField->isVisible());
-	EXPECT_EQ(vc()->PassField->text(), "");
+	EXPECT_TRUE(vc()->DummyPassField->isVisible());
+	EXPECT_FALSE(vc()->PassField->isVisible());
+	EXPECT_EQ(vc()->DummyPassField->text(), kMask);
+	EXPECT_EQ(vc()->PassField->text(), "secret");
 }
 
 TEST_F(MainWindowKeyboardTest, EveryWayIntoThePasswordPlaceOpensTheEntryForTyping)
@@ -240,6 +258,73 @@ TEST_F(MainWindowKeyboardTest, EveryWayIntoThePasswordPlaceOpensTheEntryForTypin
 	EXPECT_EQ(alerts_.messages(), QStringList{ "Enter a number between 0 and 65535 for HTTP Port." });
 	EXPECT_EQ(v->DummyPassField->text(), kMask);
 	EXPECT_EQ(v->PassField->text(), "secret");
+}
+
+TEST_F(MainWindowKeyboardTest, PassingThePasswordPlaceKeepsTheStoredPassword)
+{
+	// Each case's camera takes one password only: an alert or an
+	// unconfirmed slot shows that SET sent another one.
+	const QString password = QStringLiteral("Tolvek:pw 1");
+	ViewController *const v = vc();
+	struct Case {
+		const char *name;
+		QString stored;
+		std::vector<Step> steps;
+		QString sent;
+	};
+	const Case cases[] = {
+		{ "Tab past the password's place, SET clicked", password, {
+			click(v->UserField), key(Qt::Key_Tab, v->PassField), key(Qt::Key_Tab, v->CodecBox),
+			click(v->setButton),
+		}, password },
+		{ "Tab into the password's place, SET clicked without typing", password, {
+			click(v->UserField), key(Qt::Key_Tab, v->PassField), click(v->setButton),
+		}, password },
+		{ "Tab through the password's place and back-Tab through it again", password, {
+			click(v->UserField), key(Qt::Key_Tab, v->PassField), key(Qt::Key_Tab, v->CodecBox),
+			key(Qt::Key_Backtab, v->PassField), key(Qt::Key_Backtab, v->UserField), click(v->setButton),
+		}, password },
+		{ "Tab from the address on to SET, pressed by Space", password, {
+			click(v->IPAddressField), key(Qt::Key_Tab, v->HTTPField), key(Qt::Key_Tab, v->ManualSwitch),
+			key(Qt::Key_Tab, v->UserField), key(Qt::Key_Tab, v->PassField), key(Qt::Key_Tab, v->CodecBox),
+			key(Qt::Key_Tab, v->searchButton), key(Qt::Key_Tab, v->controlButton),
+			key(Qt::Key_Tab, v->clearButton), key(Qt::Key_Tab, v->cancelButton),
+			key(Qt::Key_Tab, v->setButton), key(Qt::Key_Space, nullptr),
+		}, password },
+		{ "Tab into the password's place, a new one typed", QStringLiteral("old pw"), {
+			click(v->UserField), key(Qt::Key_Tab, v->PassField), keys(password), click(v->setButton),
+		}, password },
+		{ "Tab into the password's place, Backspace, Tab on", password, {
+			click(v->UserField), key(Qt::Key_Tab, v->PassField), key(Qt::Key_Backspace, v->PassField),
+			key(Qt::Key_Tab, v->CodecBox), click(v->setButton),
+		}, QString() },
+		{ "a click on the mask, left empty", password, {
+			click(v->DummyPassField), click(v->setButton),
+		}, QString() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		StandinCamera camera("tolvek", { "--password", c.sent });
+		CameraDataPtr stored = slot(0);
+		stored->setIPAddress("127.0.0.1");
+		stored->setHTTPPort(camera.portText());
+		stored->setUser("admin");
+		stored->setPasword(c.stored);
+		stored->setIsConfirmed(0);
+		alerts_.seen.clear();
+		clickRow(0);
+		ASSERT_EQ(v->DummyPassField->text(), kMask);
+
+		QSignalSpy finished(v, &ViewController::registrationFinished);
+		run(c.steps);
+		ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000))
+			<< "SET was not pressed, or its run did not end";
+
+		EXPECT_TRUE(alerts_.seen.isEmpty()) << alerts_.messages().join('|').toStdString();
+		EXPECT_EQ(slot(0)->Pasword(), c.sent);
+		EXPECT_EQ(slot(0)->IsConfirmed(), 0);
+		EXPECT_EQ(v->DummyPassField->text(), c.sent.isEmpty() ? QString() : kMask);
+	}
 }
 
 TEST_F(MainWindowKeyboardTest, KeysATextFieldLeavesGoNoFurther)

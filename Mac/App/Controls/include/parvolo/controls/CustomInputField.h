@@ -59,6 +59,12 @@ public:
 
 	QColor borderColor() const { return _BorderColor; }
 
+Q_SIGNALS:
+	// The entry is about to be emptied and shown; the reason is
+	// Qt::MouseFocusReason for a click, another one for the keyboard or
+	// the program.
+	void entryOpening(Qt::FocusReason reason);
+
 protected:
 	void paintEvent(QPaintEvent *event) override;
 	void mousePressEvent(QMouseEvent *event) override;

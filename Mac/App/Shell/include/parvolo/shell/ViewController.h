@@ -17,6 +17,7 @@
 class AppDelegate;
 class DeviceEnumrator;
 class FormBinding;
+class KeptPassword;
 class SlotTableModel;
 class StatusPooling;
 class QCheckBox;
@@ -160,6 +161,9 @@ private:
 	void controlTextDidChange(QLineEdit *field);
 	void controlTextDidBeginEditing(QLineEdit *field);
 	void insertTabCommand(QLineEdit *field);
+	void passwordEntryOpening(Qt::FocusReason reason);
+	void focusMoved(QWidget *from, QWidget *to);
+	void closeUntouchedPasswordEntry();
 	void comboBoxSelectionDidChange(int index);
 	void menuWillOpen();
 	void LimitFieldText(QLineEdit *field, int maximum, const char *property, QString &previous);
@@ -190,6 +194,7 @@ private:
 	std::unique_ptr<StatusPooling> pooling_;
 	SlotTableModel *tableModel_ = nullptr;
 	FormBinding *binding_ = nullptr;
+	KeptPassword *keptPassword_ = nullptr;
 	parvolo::desktop::FieldEditing *editing_ = nullptr;
 	bool registering_ = false;
 	bool closeApproved_ = false;
