@@ -174,7 +174,12 @@ TEST_F(SettingsCipherTest, DeleteKeyRemovesTheItem)
 	Bytes next;
 	ASSERT_EQ(encrypt(plain, next), CIPHER_SUCCESS);
 	EXPECT_TRUE(log_.contains("Generate Key"));
-	EXPECT_NE(decrypt(enciphered, back), CIPHER_SUCCESS) << "the old data was under the deleted key";
+	// The old data was under the deleted key. The cipher carries no check
+	// of its own, so a wrong key passes the padding test about once in 256
+	// tries; what it must never give back is the old text.
+	back.clear();
+	const int32_t old = decrypt(enciphered, back);
+	EXPECT_TRUE(old != CIPHER_SUCCESS || back != plain) << "the old data was read under the new key";
 	ASSERT_EQ(decrypt(next, back), CIPHER_SUCCESS);
 	EXPECT_EQ(back, plain);
 
