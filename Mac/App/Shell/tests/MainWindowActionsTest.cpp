@@ -237,7 +237,9 @@ TEST_F(MainWindowTest, FieldTableAndDoubleClickCallbacks)
 	EXPECT_EQ(vc()->IPAddressField->text(), "10.1.2.3");
 
 	// Tab out of the user field opens an empty password entry; Cancel
-	// comes on because the record holds a password.
+	// comes on because the record holds a password. The focus moves on
+	// only in the active window.
+	ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
 	EXPECT_FALSE(vc()->cancelButton->isEnabled());
 	vc()->UserField->setFocus();
 	QTest::keyClick(vc()->UserField, Qt::Key_Tab);
