@@ -94,7 +94,7 @@ void ViewController::focusMoved(QWidget *from, QWidget *to)
 {
 	// The focus leaving for another widget, not the window losing it: a
 	// user may go to another program for the password and come back.
-	if (from == PassField && to && to != PassField)
+	if (from == PassField && to)
 		closeUntouchedPasswordEntry();
 }
 
